@@ -1,0 +1,34 @@
+# Build settings shared by every target, carried on INTERFACE targets that
+# each target links PRIVATE, so nothing leaks to consumers of the library.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+option(THREADTEST_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+set(THREADTEST_SANITIZER "" CACHE STRING "Sanitizer build: empty, address (with undefined) or thread")
+set_property(CACHE THREADTEST_SANITIZER PROPERTY STRINGS "" address thread)
+
+find_package(Threads REQUIRED)
+
+add_library(threadtest_warnings INTERFACE)
+add_library(threadtest::warnings ALIAS threadtest_warnings)
+target_compile_options(threadtest_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual
+  $<$<BOOL:${THREADTEST_WARNINGS_AS_ERRORS}>:-Werror>)
+
+add_library(threadtest_options INTERFACE)
+add_library(threadtest::options ALIAS threadtest_options)
+target_link_libraries(threadtest_options INTERFACE Threads::Threads)
+if(THREADTEST_SANITIZER STREQUAL "address")
+  target_compile_options(threadtest_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(threadtest_options INTERFACE -fsanitize=address,undefined)
+elseif(THREADTEST_SANITIZER STREQUAL "thread")
+  target_compile_options(threadtest_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(threadtest_options INTERFACE -fsanitize=thread)
+elseif(NOT THREADTEST_SANITIZER STREQUAL "")
+  message(FATAL_ERROR "THREADTEST_SANITIZER must be empty, address or thread")
+endif()

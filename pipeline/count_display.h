@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace pipeline {
+
+// Where the consumer shows its counts. The window implements it.
+class CountDisplay {
+public:
+    CountDisplay() = default;
+    CountDisplay(const CountDisplay&) = delete;
+    CountDisplay& operator=(const CountDisplay&) = delete;
+    virtual ~CountDisplay() = default;
+
+    // Called on a worker's thread: hands text to the thread that owns the display and returns.
+    // It must not touch the display itself, nor wait for the thread that detaches it.
+    virtual void Show(std::string text) = 0;
+};
+
+// Makes display the one that ShowCount reaches, in place of any other.
+void AttachCountDisplay(CountDisplay& display);
+
+// If display is the attached one, detaches it. Returns only once no Show is still running
+// into it; no Show reaches it afterwards.
+void DetachCountDisplay(CountDisplay& display);
+
+// Passes text to the attached display's Show; does nothing when none is attached.
+void ShowCount(std::string text);
+
+}  // namespace pipeline

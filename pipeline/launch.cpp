@@ -1,0 +1,26 @@
+#include "pipeline/launch.h"
+
+#include <atomic>
+#include <thread>
+
+namespace pipeline {
+namespace {
+
+std::atomic<LaunchFunction> replacement{nullptr};
+
+}  // namespace
+
+void LaunchDetached(ThreadEntry entry) {
+    if (auto function = replacement.load(std::memory_order_acquire)) {
+        function(entry);
+        return;
+    }
+    // Nothing ever waits for a worker: it runs until the process ends.
+    std::thread(entry).detach();
+}
+
+void SetLaunchFunction(LaunchFunction function) {
+    replacement.store(function, std::memory_order_release);
+}
+
+}  // namespace pipeline

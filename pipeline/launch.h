@@ -1,0 +1,17 @@
+#pragma once
+
+namespace pipeline {
+
+using ThreadEntry = void (*)();
+
+// Starts entry on a new detached thread of the default stack size.
+// Throws std::system_error when the thread cannot be created.
+void LaunchDetached(ThreadEntry entry);
+
+using LaunchFunction = void (*)(ThreadEntry);
+
+// Puts another launcher in place of the real one (tests make launches fail with it);
+// nullptr restores the real one.
+void SetLaunchFunction(LaunchFunction function);
+
+}  // namespace pipeline

@@ -1,0 +1,25 @@
+#include "pipeline/start_command.h"
+
+#include <system_error>
+
+#include "pipeline/item_list.h"
+#include "pipeline/launch.h"
+#include "pipeline/random.h"
+#include "pipeline/workers.h"
+
+namespace pipeline {
+
+void StartCommand() {
+    Reseed(ClockSeed());
+    SetRunFlag();
+    ReplaceWithEmpty();
+    for (ThreadEntry entry : {&Consumer, &Producer1, &Producer2}) {
+        try {
+            LaunchDetached(entry);
+        } catch (const std::system_error&) {
+            // A worker that cannot be started is simply missing; the program reports nothing.
+        }
+    }
+}
+
+}  // namespace pipeline
