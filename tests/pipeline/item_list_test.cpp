@@ -1,0 +1,91 @@
+#include "pipeline/item_list.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pipeline {
+namespace {
+
+using Items = std::vector<std::string>;
+
+TEST(ItemList, NewListIsEmpty) {
+    EXPECT_EQ(Count(), 0u);
+    Append("test1");
+    ReplaceWithEmpty();
+    EXPECT_EQ(Count(), 0u);
+    EXPECT_EQ(Snapshot(), Items{});
+}
+
+TEST(ItemList, KeepsAppendOrderAndRemovesTheOldest) {
+    ReplaceWithEmpty();
+    for (const char* text : {"test1", "test2", "test1"}) {
+        Append(text);
+    }
+    EXPECT_EQ(Count(), 3u);
+    EXPECT_TRUE(RemoveFirst());
+    EXPECT_EQ(Snapshot(), (Items{"test2", "test1"}));
+}
+
+TEST(ItemList, ReplaceWithEmptyDiscardsEveryItem) {
+    ReplaceWithEmpty();
+    for (int i = 0; i < 5; ++i) {
+        Append("test2");
+    }
+    ReplaceWithEmpty();
+    EXPECT_EQ(Count(), 0u);
+    Append("test1");
+    EXPECT_EQ(Snapshot(), Items{"test1"});
+}
+
+TEST(ItemList, RemoveFirstOnEmptyListReportsItAndChangesNothing) {
+    ReplaceWithEmpty();
+    EXPECT_FALSE(RemoveFirst());
+    EXPECT_EQ(Count(), 0u);
+    Append("test1");
+    EXPECT_TRUE(RemoveFirst());
+    EXPECT_FALSE(RemoveFirst());
+    EXPECT_EQ(Count(), 0u);
+}
+
+TEST(RunFlag, IsFalseUntilSetAndThenStaysTrue) {
+    EXPECT_FALSE(ReadRunFlag());
+    SetRunFlag();
+    EXPECT_TRUE(ReadRunFlag());
+    ReplaceWithEmpty();
+    SetRunFlag();
+    EXPECT_TRUE(ReadRunFlag());
+}
+
+// Many appenders and removers at once: nothing may be lost or removed twice.
+TEST(ItemList, ConcurrentAppendsAndRemovalsBalance) {
+    ReplaceWithEmpty();
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 5000;
+    std::atomic<int> removed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([] {
+            for (int i = 0; i < kPerThread; ++i) {
+                Append("test1");
+            }
+        });
+        threads.emplace_back([&removed] {
+            for (int i = 0; i < kPerThread; ++i) {
+                if (Count() > 0 && RemoveFirst()) {
+                    removed.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(Count(), static_cast<std::size_t>(kThreads * kPerThread - removed.load()));
+}
+
+}  // namespace
+}  // namespace pipeline

@@ -1,0 +1,39 @@
+#include "recording_display.h"
+
+#include <utility>
+
+RecordingDisplay::RecordingDisplay(std::function<Stamp()> now) : now_(std::move(now)) {
+    if (!now_) {
+        now_ = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
+    }
+    pipeline::AttachCountDisplay(*this);
+}
+
+RecordingDisplay::~RecordingDisplay() { pipeline::DetachCountDisplay(*this); }
+
+void RecordingDisplay::Show(std::string text) {
+    const Stamp at = now_();
+    {
+        std::lock_guard lock(lock_);
+        shows_.push_back({at, std::move(text)});
+    }
+    shown_.notify_all();
+}
+
+std::vector<RecordingDisplay::Shown> RecordingDisplay::Shows() {
+    std::lock_guard lock(lock_);
+    return shows_;
+}
+
+std::vector<std::string> RecordingDisplay::Texts() {
+    std::vector<std::string> texts;
+    for (auto& shown : Shows()) {
+        texts.push_back(std::move(shown.text));
+    }
+    return texts;
+}
+
+bool RecordingDisplay::WaitForShows(std::size_t count, std::chrono::seconds patience) {
+    std::unique_lock lock(lock_);
+    return shown_.wait_for(lock, patience, [&] { return shows_.size() >= count; });
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pipeline/count_display.h"
+
+// A display that remembers every text shown and when; attached for its whole lifetime.
+class RecordingDisplay final : public pipeline::CountDisplay {
+public:
+    using Stamp = std::chrono::nanoseconds;
+    struct Shown {
+        Stamp at;
+        std::string text;
+    };
+
+    // `now` stamps each Show; by default the real monotonic clock.
+    explicit RecordingDisplay(std::function<Stamp()> now = {});
+    ~RecordingDisplay() override;
+
+    void Show(std::string text) override;
+
+    std::vector<Shown> Shows();
+    std::vector<std::string> Texts();
+
+    // Waits until at least `count` texts have been shown; false if `patience` ran out first.
+    bool WaitForShows(std::size_t count, std::chrono::seconds patience);
+
+private:
+    std::function<Stamp()> now_;
+    std::mutex lock_;
+    std::condition_variable shown_;
+    std::vector<Shown> shows_;
+};

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+
+#include "pipeline/start_command.h"
+#include "recording_display.h"
+
+namespace pipeline {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Real threads and real sleeps: only what a sleep guarantees is asserted (never early).
+TEST(Smoke, StartedPipelineShowsDecimalCountsNoSoonerThanItsPausesAllow) {
+    RecordingDisplay display;
+    const auto started = std::chrono::steady_clock::now().time_since_epoch();
+    StartCommand();
+    ASSERT_TRUE(display.WaitForShows(8, 60s)) << "the consumer showed too few counts";
+
+    const auto shows = display.Shows();
+    EXPECT_GE(shows.front().at - started, 300ms);
+    const std::regex decimal("[1-9][0-9]*");
+    for (std::size_t i = 0; i < shows.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(shows[i].text, decimal)) << shows[i].text;
+        if (i > 0) {
+            EXPECT_GE(shows[i].at - shows[i - 1].at, 25ms);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pipeline

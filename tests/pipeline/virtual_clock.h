@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+// A clock that stands still until the test steps it. Workers paused on it wake strictly in
+// the order of their wake-up times, so a test sees exact sequences however loaded the machine.
+class VirtualClock {
+public:
+    using Ms = std::chrono::milliseconds;
+
+    struct PauseRequest {
+        std::thread::id thread;
+        Ms start;
+        Ms duration;
+    };
+
+    // Puts the one virtual clock in place of the workers' real sleep and returns it.
+    static VirtualClock& Install();
+
+    Ms Now();
+
+    // Blocks until exactly `threads` workers are paused and none is due to wake.
+    void WaitUntilPaused(std::size_t threads);
+
+    // With `threads` workers paused, moves time to the earliest wake-up, lets the workers due
+    // run, and returns once all of them are paused again. Returns the new time.
+    Ms Step(std::size_t threads);
+
+    // Steps until the next wake-up would be later than `until`.
+    void RunUntil(Ms until, std::size_t threads);
+
+    // Every pause asked for so far, in the order asked.
+    std::vector<PauseRequest> Requests();
+
+private:
+    VirtualClock() = default;
+    static void PauseHook(Ms duration);
+    void Pause(Ms duration);
+    bool AllPaused(std::size_t threads) const;  // needs lock_
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    Ms now_{0};
+    std::multiset<Ms> wakeups_;  // one entry per paused worker, removed once it runs again
+    std::vector<PauseRequest> requests_;
+};
