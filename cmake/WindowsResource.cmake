@@ -1,0 +1,40 @@
+# The Windows resource script: the icon and the version record, taken from
+# the project's version.
+
+include_guard(DIRECTORY)
+
+set(THREADTEST_WINDOWS_RESOURCE_TEMPLATE "${CMAKE_CURRENT_LIST_DIR}/../app/windows/threadtest.rc.in")
+set(THREADTEST_WINDOWS_ICON "${CMAKE_CURRENT_LIST_DIR}/../app/icons/threadtest.ico")
+cmake_path(NORMAL_PATH THREADTEST_WINDOWS_RESOURCE_TEMPLATE)
+cmake_path(NORMAL_PATH THREADTEST_WINDOWS_ICON)
+
+# Writes threadtest.rc into the current binary directory and sets <out_var>
+# to its path.
+function(threadtest_configure_windows_resource out_var)
+  # The version record needs all four parts; an empty one would leave a
+  # dangling comma in FILEVERSION.
+  foreach(part MAJOR MINOR PATCH TWEAK)
+    if(NOT PROJECT_VERSION_${part} MATCHES "^[0-9]+$")
+      message(FATAL_ERROR
+        "The Windows version record needs a four-part project version, got '${PROJECT_VERSION}'")
+    endif()
+  endforeach()
+
+  set(THREADTEST_RC_VERSION "${PROJECT_VERSION}")
+  set(THREADTEST_RC_VERSION_COMMAS
+    "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},${PROJECT_VERSION_TWEAK}")
+  set(THREADTEST_RC_ICON "${THREADTEST_WINDOWS_ICON}")
+
+  set(rc_file "${CMAKE_CURRENT_BINARY_DIR}/threadtest.rc")
+  configure_file("${THREADTEST_WINDOWS_RESOURCE_TEMPLATE}" "${rc_file}" @ONLY)
+  set(${out_var} "${rc_file}" PARENT_SCOPE)
+endfunction()
+
+# Compiles the resource script into <target>.
+function(threadtest_add_windows_resource target)
+  threadtest_configure_windows_resource(rc_file)
+  target_sources(${target} PRIVATE "${rc_file}")
+  # The resource compiler reads the icon, which the build would not
+  # otherwise know about.
+  set_source_files_properties("${rc_file}" PROPERTIES OBJECT_DEPENDS "${THREADTEST_WINDOWS_ICON}")
+endfunction()

@@ -1,0 +1,214 @@
+// Reads the compiled resource back and checks the program's icon and version record field by
+// field, as Windows would find them in the executable.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "byte_reader.h"
+#include "resource_file.h"
+#include "version_info.h"
+
+namespace {
+
+using winres::ByteReader;
+using winres::Resource;
+using winres::ResourceId;
+using winres::VersionNode;
+
+std::vector<std::uint8_t> ReadFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error(std::string("cannot open ") + path);
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::vector<std::uint8_t>& ResBytes() {
+    static const auto bytes = ReadFile(THREADTEST_RES_FILE);
+    return bytes;
+}
+
+const std::vector<Resource>& Resources() {
+    static const auto resources = winres::ReadResourceFile(ResBytes());
+    return resources;
+}
+
+std::vector<const Resource*> OfType(std::uint16_t type) {
+    std::vector<const Resource*> found;
+    for (const Resource& resource : Resources()) {
+        if (resource.type == ResourceId{.number = type, .text = {}}) {
+            found.push_back(&resource);
+        }
+    }
+    return found;
+}
+
+const VersionNode& VersionRoot() {
+    static const auto root = [] {
+        const auto versions = OfType(winres::kVersionType);
+        if (versions.size() != 1) {
+            throw std::runtime_error("expected one version resource");
+        }
+        return winres::ParseVersionInfo(versions.front()->data);
+    }();
+    return root;
+}
+
+std::vector<std::u16string> Keys(const VersionNode& node) {
+    std::vector<std::u16string> keys;
+    for (const VersionNode& child : node.children) {
+        keys.push_back(child.key);
+    }
+    return keys;
+}
+
+TEST(WindowsResource, HoldsTheMainIconAndOneVersionRecord) {
+    const auto groups = OfType(winres::kGroupIconType);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups.front()->name.text, u"MAINICON");
+    EXPECT_EQ(OfType(winres::kIconType).size(), 1u);
+    EXPECT_EQ(OfType(winres::kVersionType).size(), 1u);
+    EXPECT_EQ(Resources().size(), 3u);
+}
+
+TEST(WindowsResource, MainIconIsOne32By32ImageIn16Colours) {
+    const auto groups = OfType(winres::kGroupIconType);
+    const auto icons = OfType(winres::kIconType);
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(icons.size(), 1u);
+
+    ByteReader group(groups.front()->data);
+    EXPECT_EQ(group.U16(), 0u);  // reserved
+    EXPECT_EQ(group.U16(), 1u);  // icon, not cursor
+    ASSERT_EQ(group.U16(), 1u);  // images
+    const auto size = group.Take(4);
+    EXPECT_EQ(size[0], 32u);     // width
+    EXPECT_EQ(size[1], 32u);     // height
+    EXPECT_EQ(size[2], 16u);     // colours
+    EXPECT_EQ(size[3], 0u);      // reserved
+    EXPECT_EQ(group.U16(), 1u);  // planes
+    EXPECT_EQ(group.U16(), 4u);  // bits per pixel
+    EXPECT_EQ(group.U32(), icons.front()->data.size());
+    const ResourceId image_id{.number = group.U16(), .text = {}};
+    EXPECT_EQ(group.Remaining(), 0u);
+    EXPECT_EQ(image_id, icons.front()->name);
+
+    // The image is a bitmap whose height counts the colour bitmap and the mask.
+    ByteReader image(icons.front()->data);
+    EXPECT_EQ(image.U32(), 40u);  // BITMAPINFOHEADER
+    EXPECT_EQ(image.U32(), 32u);
+    EXPECT_EQ(image.U32(), 64u);
+    EXPECT_EQ(image.U16(), 1u);
+    EXPECT_EQ(image.U16(), 4u);
+    EXPECT_EQ(image.U32(), 0u);  // uncompressed
+    // Palette, 4-bit colour rows and 1-bit mask rows, each row a multiple of 32 bits.
+    EXPECT_EQ(icons.front()->data.size(), 40u + 16 * 4 + 32 * 16 + 32 * 4);
+
+    // And it is the image of the icon file, unchanged.
+    const auto ico = ReadFile(THREADTEST_ICO_FILE);
+    ByteReader file(ico);
+    file.Skip(6 + 8);
+    const std::uint32_t image_size = file.U32();
+    const std::uint32_t image_offset = file.U32();
+    ASSERT_LE(std::size_t{image_offset} + image_size, ico.size());
+    EXPECT_TRUE(
+        std::ranges::equal(std::span(ico).subspan(image_offset, image_size), icons.front()->data));
+}
+
+TEST(WindowsResource, FixedPartNamesVersion10_0_0_17OfAnApplication) {
+    const VersionNode& root = VersionRoot();
+    EXPECT_EQ(root.key, u"VS_VERSION_INFO");
+    EXPECT_FALSE(root.is_text);
+    ASSERT_EQ(root.value.size(), 52u);
+
+    ByteReader fixed(root.value);
+    EXPECT_EQ(fixed.U32(), 0xFEEF04BDu);  // signature
+    EXPECT_EQ(fixed.U32(), 0x00010000u);  // structure version 1.0
+    const struct {
+        const char* field;
+        std::uint32_t value;
+    } expected[] = {
+        {"file version, high", (10u << 16) | 0u},
+        {"file version, low", (0u << 16) | 17u},
+        {"product version, high", (10u << 16) | 0u},
+        {"product version, low", (0u << 16) | 17u},
+        {"flags mask", 0x3Fu},
+        {"flags", 0u},
+        {"operating system (VOS__WINDOWS32)", 0x4u},
+        {"file type (VFT_APP)", 0x1u},
+        {"file subtype", 0u},
+        {"file date, high", 0u},
+        {"file date, low", 0u},
+    };
+    for (const auto& [field, value] : expected) {
+        EXPECT_EQ(fixed.U32(), value) << field;
+    }
+}
+
+TEST(WindowsResource, OneRussianStringTableWithTheNineKeysInOrder) {
+    const VersionNode& root = VersionRoot();
+    ASSERT_EQ(Keys(root), (std::vector<std::u16string>{u"StringFileInfo", u"VarFileInfo"}));
+
+    const VersionNode& string_info = root.children[0];
+    ASSERT_EQ(Keys(string_info), std::vector<std::u16string>{u"041904E3"});
+
+    std::vector<std::pair<std::u16string, std::u16string>> strings;
+    for (const VersionNode& entry : string_info.children[0].children) {
+        EXPECT_TRUE(entry.is_text) << "value of a string key stored as binary";
+        EXPECT_TRUE(entry.children.empty());
+        strings.emplace_back(entry.key, entry.Text());
+    }
+    const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+        {u"CompanyName", u""},      {u"FileDescription", u""}, {u"FileVersion", u"10.0.0.17"},
+        {u"InternalName", u""},     {u"LegalCopyright", u""},  {u"LegalTrademarks", u""},
+        {u"OriginalFilename", u""}, {u"ProductName", u""},     {u"ProductVersion", u"1.0.0.0"},
+    };
+    EXPECT_EQ(strings, expected);
+}
+
+TEST(WindowsResource, TranslationNamesRussianAndCodePage1251) {
+    const VersionNode& root = VersionRoot();
+    ASSERT_EQ(root.children.size(), 2u);
+    const VersionNode& var_info = root.children[1];
+    ASSERT_EQ(Keys(var_info), std::vector<std::u16string>{u"Translation"});
+
+    const VersionNode& translation = var_info.children[0];
+    EXPECT_FALSE(translation.is_text);
+    ByteReader value(translation.value);
+    EXPECT_EQ(value.U16(), 0x0419u);
+    EXPECT_EQ(value.U16(), 1251u);
+    EXPECT_EQ(value.Remaining(), 0u) << "more than one translation";
+}
+
+// The checks above are only as good as the reader: a file cut inside an entry must fail to read,
+// not read as a shorter one.
+TEST(WindowsResource, ReaderRejectsACutFile) {
+    const std::span<const std::uint8_t> whole(ResBytes());
+    const std::size_t cuts[] = {
+        0,                                                  // not even the opening entry
+        16,                                                 // inside the opening entry
+        40,                                                 // inside the first header
+        whole.size() - Resources().back().data.size() / 2,  // inside the last entry's data
+    };
+    for (const std::size_t keep : cuts) {
+        EXPECT_THROW(winres::ReadResourceFile(whole.first(keep)), std::runtime_error)
+            << "kept " << keep << " of " << whole.size() << " bytes";
+    }
+
+    const auto& version = OfType(winres::kVersionType).front()->data;
+    for (const std::size_t keep : {std::size_t{4}, std::size_t{100}, version.size() - 1}) {
+        EXPECT_THROW(winres::ParseVersionInfo(std::span(version).first(keep)), std::runtime_error)
+            << "kept " << keep << " of " << version.size() << " bytes";
+    }
+}
+
+}  // namespace
