@@ -2,11 +2,10 @@
 
 #include <utility>
 
-RecordingDisplay::RecordingDisplay(std::function<Stamp()> now) : now_(std::move(now)) {
-    if (!now_) {
-        now_ = [] { return std::chrono::steady_clock::now().time_since_epoch(); };
-    }
-    pipeline::AttachCountDisplay(*this);
+RecordingDisplay::RecordingDisplay(Clock now) : now_(now) { pipeline::AttachCountDisplay(*this); }
+
+RecordingDisplay::Stamp RecordingDisplay::RealNow() {
+    return std::chrono::steady_clock::now().time_since_epoch();
 }
 
 RecordingDisplay::~RecordingDisplay() { pipeline::DetachCountDisplay(*this); }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,8 +18,10 @@ public:
         std::string text;
     };
 
+    using Clock = Stamp (*)();
+
     // `now` stamps each Show; by default the real monotonic clock.
-    explicit RecordingDisplay(std::function<Stamp()> now = {});
+    explicit RecordingDisplay(Clock now = &RealNow);
     ~RecordingDisplay() override;
 
     void Show(std::string text) override;
@@ -32,7 +33,9 @@ public:
     bool WaitForShows(std::size_t count, std::chrono::seconds patience);
 
 private:
-    std::function<Stamp()> now_;
+    static Stamp RealNow();
+
+    Clock now_;
     std::mutex lock_;
     std::condition_variable shown_;
     std::vector<Shown> shows_;

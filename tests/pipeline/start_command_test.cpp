@@ -56,7 +56,7 @@ protected:
     Start() { SetLaunchFunction(&Launches::Launch); }
 
     VirtualClock& clock = VirtualClock::Install();
-    RecordingDisplay display{[this] { return RecordingDisplay::Stamp(clock.Now()); }};
+    RecordingDisplay display{&VirtualClock::Stamp};
 };
 
 TEST_F(Start, FirstStartLeavesAnEmptyListAndLaunchesThreeWorkersInOrder) {

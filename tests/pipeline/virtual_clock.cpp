@@ -16,6 +16,8 @@ VirtualClock::Ms VirtualClock::Now() {
     return now_;
 }
 
+std::chrono::nanoseconds VirtualClock::Stamp() { return Install().Now(); }
+
 void VirtualClock::Pause(Ms duration) {
     std::unique_lock lock(lock_);
     const Ms wakeup = now_ + duration;

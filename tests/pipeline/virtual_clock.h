@@ -25,6 +25,9 @@ public:
 
     Ms Now();
 
+    // The virtual time, as a display's time stamp.
+    static std::chrono::nanoseconds Stamp();
+
     // Blocks until exactly `threads` workers are paused and none is due to wake.
     void WaitUntilPaused(std::size_t threads);
 

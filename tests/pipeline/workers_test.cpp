@@ -25,7 +25,7 @@ using Items = std::vector<std::string>;
 class Workers : public ::testing::Test {
 protected:
     VirtualClock& clock = VirtualClock::Install();
-    RecordingDisplay display{[this] { return RecordingDisplay::Stamp(clock.Now()); }};
+    RecordingDisplay display{&VirtualClock::Stamp};
 
     // Starts a worker on its own thread, as the start command would, and waits until it pauses.
     std::thread::id Launch(void (*entry)(), std::size_t workers_after) {

@@ -1,0 +1,61 @@
+#include "app/form1.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <QPoint>
+#include <QRect>
+#include <QStringList>
+
+#include "app/label_display.h"
+#include "app/outer_geometry.h"
+#include "pipeline/pipeline.h"
+#include "ui_form1.h"
+
+namespace app {
+namespace {
+
+// The form format keeps no position for the form itself, nor a font size in pixels.
+constexpr QPoint kFramePosition{192, 107};
+constexpr int kFontPixelSize = 11;
+
+// The layout's font is rarely installed outside Windows. Its TrueType successor has the same
+// metrics; after it come sans serifs of Arial's metrics, which are close, then common ones.
+void RegisterFontSubstitutes(const QString& family) {
+    QFont::insertSubstitutions(family,
+                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                                QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
+}
+
+// The window is painted in the button face's colour of the platform's palette.
+QPalette WithButtonFaceWindow(QPalette palette) {
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setBrush(group, QPalette::Window, palette.brush(group, QPalette::Button));
+    }
+    return palette;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
+    ui_->setupUi(this);
+
+    QFont form_font = font();
+    RegisterFontSubstitutes(form_font.family());
+    form_font.setPixelSize(kFontPixelSize);
+    form_font.setStyleHint(QFont::SansSerif);
+    setFont(form_font);
+    setPalette(WithButtonFaceWindow(QApplication::palette(this)));
+
+    new OuterGeometry(*this, QRect(kFramePosition, size()));
+    ui_->Button1->setFocus();
+    connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    display_ = std::make_unique<LabelDisplay>(*ui_->Label1);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Button1Click() { pipeline::StartCommand(); }
+
+}  // namespace app

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace app {
+
+// The application's name as derived from the executable's path: the directory dropped ('/' and
+// '\' both separate), everything from the first dot on dropped, the first character in title
+// case and every one after it in lower case. "/usr/bin/THREAD.TEST.exe" gives "Thread".
+QString ApplicationNameFromPath(QStringView path);
+
+// Gives the application its name (from the running executable), its version and its icon.
+// Needs the application object. A name that comes out empty leaves Qt's own in place.
+void ApplyIdentity();
+
+}  // namespace app

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QSize>
+
+class QEvent;
+class QWidget;
+
+namespace app {
+
+// Gives a top-level widget an outer geometry, frame and title bar included. The frame's size is
+// known only once the window system has framed the window, which on some systems is after it
+// is shown; the client area is then fitted, once, so that the frame has the given size. A
+// window that never gets a frame keeps the whole size as its client area. A window shown
+// maximised or minimised is left so, and fitted when it first comes back to its normal state.
+class OuterGeometry final : public QObject {
+    Q_OBJECT
+
+public:
+    // Places window at outer's position and watches it; the window owns the watcher.
+    OuterGeometry(QWidget& window, QRect outer);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Fit();
+
+    QWidget& window_;
+    QSize outer_size_;
+    bool fitted_ = false;
+};
+
+}  // namespace app

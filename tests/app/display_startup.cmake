@@ -1,0 +1,75 @@
+# Starts the program where no display can be opened. It must say so in one line on stderr and
+# end with an exit code of its own: not 0, and not by a signal (Qt's own way out is to abort).
+# Then starts it where one can be opened, to see that the window system's start-up messages
+# still get through.
+#   cmake -DPROGRAM=<threadtest> -P display_startup.cmake
+
+# A session's runtime directory, as a desktop has one; without it the Wayland client library
+# has a line of its own to say.
+set(runtime_dir "${CMAKE_CURRENT_BINARY_DIR}/display_startup_runtime")
+file(MAKE_DIRECTORY "${runtime_dir}")
+file(CHMOD "${runtime_dir}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+# env(1) execs the program, so that a signal that ends it reaches execute_process as such.
+find_program(ENV_PROGRAM env REQUIRED)
+set(unset_all -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE
+              "XDG_RUNTIME_DIR=${runtime_dir}")
+# An X display number that no server answers: its socket is not there.
+set(free_display 0)
+foreach(number RANGE 97 199)
+  if(NOT EXISTS "/tmp/.X11-unix/X${number}" AND NOT EXISTS "/tmp/.X${number}-lock")
+    set(free_display ${number})
+    break()
+  endif()
+endforeach()
+
+set(cases
+  "nothing set"
+  "empty DISPLAY"
+  "unreachable X display"
+  "xcb, no DISPLAY"
+  "wayland, unreachable")
+set(env_0 ${unset_all})
+set(env_1 ${unset_all} DISPLAY=)
+set(env_2 ${unset_all} DISPLAY=:${free_display})
+set(env_3 ${unset_all} QT_QPA_PLATFORM=xcb)
+set(env_4 ${unset_all} QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=threadtest-no-such-display)
+
+set(failures "")
+list(LENGTH cases count)
+math(EXPR last "${count} - 1")
+foreach(index RANGE ${last})
+  list(GET cases ${index} name)
+  execute_process(
+    COMMAND ${ENV_PROGRAM} ${env_${index}} ${PROGRAM}
+    RESULT_VARIABLE result
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE err
+    TIMEOUT 60)
+  string(REGEX REPLACE "\n$" "" err_trimmed "${err}")
+  message(STATUS "${name}: exit ${result}, stderr: ${err_trimmed}")
+  # A number is an exit code; a signal or a timeout comes back as text.
+  if(NOT result MATCHES "^[0-9]+$" OR result EQUAL 0)
+    string(APPEND failures "  ${name}: ended with '${result}', not an exit code other than 0\n")
+  endif()
+  if(err_trimmed MATCHES "\n" OR NOT err_trimmed MATCHES "could not open a display")
+    string(APPEND failures "  ${name}: stderr is not the one line:\n${err}\n")
+  endif()
+  if(NOT out STREQUAL "")
+    string(APPEND failures "  ${name}: wrote to stdout:\n${out}\n")
+  endif()
+endforeach()
+
+# With a display the program runs until it is closed; the time limit ends it.
+execute_process(
+  COMMAND ${ENV_PROGRAM} ${unset_all} QT_QPA_PLATFORM=offscreen
+          "QT_LOGGING_RULES=qt.qpa.plugin.debug=true" ${PROGRAM}
+  RESULT_VARIABLE result
+  ERROR_VARIABLE err
+  TIMEOUT 3)
+if(NOT err MATCHES "Successfully loaded Qt platform plugin \"offscreen\"")
+  string(APPEND failures "  with a display: start-up messages held back:\n${err}\n")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
