@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bench {
+
+// One line of the benchmark's output: `name value unit`.
+struct Figure {
+    std::string name;
+    double value = 0;
+    std::string unit;
+};
+
+// Writes the figure to standard output; exact keeps every digit, for a phase speaking to
+// the run that started it.
+void PrintFigure(const Figure& figure, bool exact = false);
+
+std::optional<Figure> ParseFigure(std::string_view line);
+
+}  // namespace bench

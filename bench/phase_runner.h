@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Runs this same program again, in a process of its own, with args, and returns the lines it
+// wrote to standard output; nullopt when it could not be run or did not end with status 0.
+// Each phase needs its own process: the workers it starts never stop.
+std::optional<std::vector<std::string>> RunPhase(const std::vector<std::string>& args);
+
+}  // namespace bench
