@@ -42,6 +42,7 @@ std::string_view FileName(std::string_view path) {
 }
 
 const char* SetValue(const char* name) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): read once start-up has failed; nothing sets it then.
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? value : nullptr;
 }

@@ -33,6 +33,8 @@ void ApplyIdentity() {
         QCoreApplication::setApplicationName(name);
     }
     QCoreApplication::setApplicationVersion(QStringLiteral(THREADTEST_VERSION));
+    // Lets docks and Wayland compositors match the window to its desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(THREADTEST_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/threadtest.ico")));
 }
 

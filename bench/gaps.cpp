@@ -31,6 +31,7 @@ ShowGaps SplitShowGaps(const std::vector<std::int64_t>& shows) {
     return gaps;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the names say which is which at every call.
 CyclePauses MatchCyclePauses(const std::vector<std::int64_t>& item_pause_ends,
                              const std::vector<std::int64_t>& cycle_pause_ends) {
     CyclePauses pauses;

@@ -28,6 +28,7 @@ struct CyclePauses {
 // item_pause_ends: when each 25 ms pause returned, right before its removal; the last one of a
 // drain is followed by the removal that emptied the list. cycle_pause_ends: when each 300 ms
 // pause returned, right before its count check.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the names say which is which at every call.
 CyclePauses MatchCyclePauses(const std::vector<std::int64_t>& item_pause_ends,
                              const std::vector<std::int64_t>& cycle_pause_ends);
 

@@ -13,6 +13,7 @@ std::optional<std::vector<std::string>> RunPhase(const std::vector<std::string>&
     std::vector<std::string> words{"pipeline_bench"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& word : words) {
         argv.push_back(word.data());
     }

@@ -30,6 +30,7 @@ TEST(Random, DrawsEveryValueFrom0To99AboutEquallyOften) {
 TEST(Random, ReseedRepeatsTheSequence) {
     const auto draw = [] {
         std::vector<int> values;
+        values.reserve(50);
         for (int i = 0; i < 50; ++i) {
             values.push_back(DrawPercent());
         }
@@ -52,6 +53,7 @@ TEST(Random, ClockSeedMovesWithTheClock) {
 // Draws from many threads while another reseeds: every value stays in range.
 TEST(Random, ConcurrentDrawsAndReseedsStayInRange) {
     std::vector<std::thread> threads;
+    threads.reserve(5);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([] {
             for (int i = 0; i < 20000; ++i) {

@@ -1,0 +1,119 @@
+# Install rules: the program, and on freedesktop systems everything that makes it
+# a desktop application (entry, icon, AppStream metadata, manual page, documentation).
+# Included from the top level once the program's target exists.
+
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+if(NOT TARGET threadtest)
+  return()
+endif()
+
+# Directories made by the install get at most the usual modes, also under a group-writable
+# umask; the Debian package takes them over.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(TARGETS threadtest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(NOT UNIX OR APPLE OR CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
+# The program's identity as the desktop and the package see it. The top level may set
+# any of these first.
+if(NOT DEFINED THREADTEST_PROJECT_LICENSE)
+  # No license has been chosen yet; an SPDX expression replaces this once one is.
+  set(THREADTEST_PROJECT_LICENSE "LicenseRef-proprietary")
+endif()
+if(NOT DEFINED THREADTEST_DEVELOPER_NAME)
+  set(THREADTEST_DEVELOPER_NAME "The Threadtest developers")
+endif()
+if(NOT DEFINED THREADTEST_MAINTAINER)
+  # Named in the Debian package and its changelog; a placeholder until the project has an address.
+  set(THREADTEST_MAINTAINER "${THREADTEST_DEVELOPER_NAME} <threadtest@example.org>")
+endif()
+# The date of the release that project(VERSION) names; change the two together.
+set(THREADTEST_RELEASE_DATE "2026-12-18")
+
+# The changelog wants the date as RFC 2822, weekday included.
+function(threadtest_rfc2822_date iso_date out_var)
+  if(NOT iso_date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    message(FATAL_ERROR "Not a YYYY-MM-DD date: '${iso_date}'")
+  endif()
+  set(year ${CMAKE_MATCH_1})
+  math(EXPR month "1${CMAKE_MATCH_2} - 100")
+  math(EXPR day "1${CMAKE_MATCH_3} - 100")
+  # Sakamoto's weekday rule; 0 is Sunday.
+  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  math(EXPR index "${month} - 1")
+  list(GET offsets ${index} offset)
+  set(y ${year})
+  if(month LESS 3)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET weekdays ${weekday} weekday_name)
+  list(GET months ${index} month_name)
+  set(${out_var} "${weekday_name}, ${CMAKE_MATCH_3} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+threadtest_rfc2822_date("${THREADTEST_RELEASE_DATE}" THREADTEST_RELEASE_DATE_RFC2822)
+
+set(_threadtest_packaging_src ${PROJECT_SOURCE_DIR}/packaging)
+set(_threadtest_packaging_out ${PROJECT_BINARY_DIR}/packaging)
+
+# The validation tests read these.
+set(THREADTEST_DESKTOP_ENTRY ${_threadtest_packaging_out}/${THREADTEST_APP_ID}.desktop)
+set(THREADTEST_METAINFO ${_threadtest_packaging_out}/${THREADTEST_APP_ID}.metainfo.xml)
+
+configure_file(${_threadtest_packaging_src}/threadtest.desktop.in ${THREADTEST_DESKTOP_ENTRY} @ONLY)
+configure_file(${_threadtest_packaging_src}/threadtest.metainfo.xml.in ${THREADTEST_METAINFO} @ONLY)
+configure_file(${_threadtest_packaging_src}/threadtest.1.in ${_threadtest_packaging_out}/threadtest.1
+  @ONLY)
+configure_file(${_threadtest_packaging_src}/changelog.in ${_threadtest_packaging_out}/changelog
+  @ONLY)
+
+# The theme's PNG comes from the same icon the Windows build embeds. Qt reads it, so the
+# build needs nothing beyond what the program does. A build tool, not part of the program:
+# it stays out of the sanitizer builds, whose leak checks would judge Qt's plugin loader.
+add_executable(threadtest_icon_to_png ${_threadtest_packaging_src}/icon_to_png.cpp)
+target_link_libraries(threadtest_icon_to_png PRIVATE Qt6::Gui threadtest::warnings)
+set_target_properties(threadtest_icon_to_png PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+
+set(_threadtest_icon_size 32)
+set(_threadtest_icon ${PROJECT_SOURCE_DIR}/app/icons/threadtest.ico)
+set(_threadtest_icon_png ${_threadtest_packaging_out}/${THREADTEST_APP_ID}.png)
+add_custom_command(
+  OUTPUT ${_threadtest_icon_png}
+  COMMAND threadtest_icon_to_png ${_threadtest_icon} ${_threadtest_icon_size} ${_threadtest_icon_png}
+  DEPENDS threadtest_icon_to_png ${_threadtest_icon}
+  COMMENT "Converting the program's icon to PNG"
+  VERBATIM)
+
+# Manual pages and changelogs go compressed, without a timestamp in the header, so that
+# two builds of one source give the same package.
+find_program(THREADTEST_GZIP gzip REQUIRED)
+set(_threadtest_gzipped)
+foreach(file threadtest.1 changelog)
+  set(copy ${_threadtest_packaging_out}/gz/${file})
+  add_custom_command(
+    OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${_threadtest_packaging_out}/${file} ${copy}
+    COMMAND ${THREADTEST_GZIP} -9nf ${copy}
+    DEPENDS ${_threadtest_packaging_out}/${file}
+    COMMENT "Compressing ${file}"
+    VERBATIM)
+  list(APPEND _threadtest_gzipped ${copy}.gz)
+endforeach()
+
+add_custom_target(threadtest_desktop_files ALL DEPENDS ${_threadtest_icon_png} ${_threadtest_gzipped})
+
+install(FILES ${THREADTEST_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${THREADTEST_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_threadtest_icon_png}
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_threadtest_icon_size}x${_threadtest_icon_size}/apps)
+install(FILES ${_threadtest_packaging_out}/gz/threadtest.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_threadtest_packaging_src}/copyright ${_threadtest_packaging_out}/gz/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})

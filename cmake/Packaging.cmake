@@ -1,0 +1,34 @@
+# The Debian package, built by `cpack -G DEB` from what the install rules put in place.
+# Included at the end of the top level, after every install rule.
+
+include_guard(GLOBAL)
+
+# Install.cmake sets the identity only where it installs a desktop application.
+if(NOT DEFINED THREADTEST_MAINTAINER)
+  return()
+endif()
+
+set(CPACK_PACKAGE_NAME threadtest)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "${THREADTEST_DEVELOPER_NAME}")
+set(CPACK_PACKAGE_CONTACT "${THREADTEST_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "watch worker threads share one list")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Threadtest shows a small window with a start button and a counter. Each press
+of the button starts two producer threads, which append texts to a shared list
+at random intervals, and one consumer thread, which drains the list from its
+front and shows how many items it holds before each removal.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps names the libraries the executable really links.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt picks Wayland when it can, and falls back to X11 through XWayland without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+include(CPack)
