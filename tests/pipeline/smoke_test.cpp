@@ -30,5 +30,19 @@ TEST(Smoke, StartedPipelineShowsDecimalCountsNoSoonerThanItsPausesAllow) {
     }
 }
 
+// Several consumers share the list, so one may find it emptied between its two counts and
+// show "0"; whatever it shows is still a plain decimal count.
+TEST(Smoke, SeveralPressesShowOnlyDecimalCounts) {
+    RecordingDisplay display;
+    for (int i = 0; i < 4; ++i) {
+        StartCommand();
+    }
+    ASSERT_TRUE(display.WaitForShows(40, 60s)) << "the consumers showed too few counts";
+    const std::regex decimal("0|[1-9][0-9]*");
+    for (const auto& text : display.Texts()) {
+        EXPECT_TRUE(std::regex_match(text, decimal)) << text;
+    }
+}
+
 }  // namespace
 }  // namespace pipeline
