@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <regex>
 #include <string>
 
 #include "pipeline/start_command.h"
@@ -12,6 +12,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Digits only, no sign, no separators, no leading zero.
+bool IsDecimalCount(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           (text == "0" || text.front() != '0');
+}
+
 // Real threads and real sleeps: only what a sleep guarantees is asserted (never early).
 TEST(Smoke, StartedPipelineShowsDecimalCountsNoSoonerThanItsPausesAllow) {
     RecordingDisplay display;
@@ -21,9 +28,8 @@ TEST(Smoke, StartedPipelineShowsDecimalCountsNoSoonerThanItsPausesAllow) {
 
     const auto shows = display.Shows();
     EXPECT_GE(shows.front().at - started, 300ms);
-    const std::regex decimal("[1-9][0-9]*");
     for (std::size_t i = 0; i < shows.size(); ++i) {
-        EXPECT_TRUE(std::regex_match(shows[i].text, decimal)) << shows[i].text;
+        EXPECT_TRUE(IsDecimalCount(shows[i].text) && shows[i].text != "0") << shows[i].text;
         if (i > 0) {
             EXPECT_GE(shows[i].at - shows[i - 1].at, 25ms);
         }
@@ -38,9 +44,8 @@ TEST(Smoke, SeveralPressesShowOnlyDecimalCounts) {
         StartCommand();
     }
     ASSERT_TRUE(display.WaitForShows(40, 60s)) << "the consumers showed too few counts";
-    const std::regex decimal("0|[1-9][0-9]*");
     for (const auto& text : display.Texts()) {
-        EXPECT_TRUE(std::regex_match(text, decimal)) << text;
+        EXPECT_TRUE(IsDecimalCount(text)) << text;
     }
 }
 
