@@ -33,33 +33,10 @@ if(NOT DEFINED THREADTEST_MAINTAINER)
   # Named in the Debian package and its changelog; a placeholder until the project has an address.
   set(THREADTEST_MAINTAINER "${THREADTEST_DEVELOPER_NAME} <threadtest@example.org>")
 endif()
-# The date of the release that project(VERSION) names; change the two together.
+# The date of the release that project(VERSION) names, as the metadata and the changelog
+# write it; change them together.
 set(THREADTEST_RELEASE_DATE "2026-12-18")
-
-# The changelog wants the date as RFC 2822, weekday included.
-function(threadtest_rfc2822_date iso_date out_var)
-  if(NOT iso_date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
-    message(FATAL_ERROR "Not a YYYY-MM-DD date: '${iso_date}'")
-  endif()
-  set(year ${CMAKE_MATCH_1})
-  math(EXPR month "1${CMAKE_MATCH_2} - 100")
-  math(EXPR day "1${CMAKE_MATCH_3} - 100")
-  # Sakamoto's weekday rule; 0 is Sunday.
-  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-  math(EXPR index "${month} - 1")
-  list(GET offsets ${index} offset)
-  set(y ${year})
-  if(month LESS 3)
-    math(EXPR y "${y} - 1")
-  endif()
-  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
-  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
-  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  list(GET weekdays ${weekday} weekday_name)
-  list(GET months ${index} month_name)
-  set(${out_var} "${weekday_name}, ${CMAKE_MATCH_3} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
-endfunction()
-threadtest_rfc2822_date("${THREADTEST_RELEASE_DATE}" THREADTEST_RELEASE_DATE_RFC2822)
+set(THREADTEST_RELEASE_DATE_RFC2822 "Fri, 18 Dec 2026 00:00:00 +0000")
 
 set(_threadtest_packaging_src ${PROJECT_SOURCE_DIR}/packaging)
 set(_threadtest_packaging_out ${PROJECT_BINARY_DIR}/packaging)
