@@ -1,0 +1,313 @@
+# Shared by the end-to-end tests, which source it: a private X server with a window manager,
+# the program in a clean session-like environment, and the few X queries the tests make.
+# Every process started here is ended when the sourcing script exits.
+
+set -euo pipefail
+
+readonly e2e_skip_code=77
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+readonly e2e_dir
+# Where the window's controls sit in its client area.
+readonly e2e_button_x=$((28 + 57 / 2)) e2e_button_y=$((16 + 17 / 2))
+readonly e2e_label_crop=109x21+4+48
+
+e2e_pids=()
+e2e_launches=0
+e2e_work=""
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+e2e_skip() {
+    echo "SKIP: $*"
+    exit "$e2e_skip_code"
+}
+
+e2e_now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# e2e_setup PROGRAM ARTEFACT_DIR
+e2e_setup() {
+    [ $# -ge 2 ] || e2e_fail "usage: $0 PROGRAM ARTEFACT_DIR"
+    e2e_program=$1
+    e2e_artefacts=$2
+    command -v Xvfb >/dev/null ||
+        e2e_skip "Xvfb is not installed, so there is no X server to run the window in"
+    local tool
+    for tool in xauth mcookie openbox dbus-daemon xdotool xwininfo xprop wmctrl import identify; do
+        command -v "$tool" >/dev/null ||
+            e2e_fail "$tool is missing (scripts/install-deps test installs it)"
+    done
+    [ -x "$e2e_program" ] || e2e_fail "no program at $e2e_program"
+    mkdir -p "$e2e_artefacts"
+    e2e_work=$(mktemp -d "${TMPDIR:-/tmp}/threadtest-e2e.XXXXXX")
+    # Others may need to reach the program's copy and their own session folder in here.
+    chmod 711 "$e2e_work"
+    trap e2e_cleanup EXIT
+    trap 'exit 130' INT TERM HUP
+}
+
+e2e_cleanup() {
+    local status=$? pid index
+    trap - EXIT
+    # The program first, the X server last.
+    for ((index = ${#e2e_pids[@]} - 1; index >= 0; index--)); do
+        pid=${e2e_pids[index]}
+        kill -TERM "$pid" 2>/dev/null || true
+        # A process that ignores the polite request gets the hard one after a second.
+        for _ in $(seq 50); do
+            e2e_running "$pid" || break
+            sleep 0.02
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ -n "$e2e_work" ]; then
+        if [ "$status" -ne 0 ] && [ "$status" -ne "$e2e_skip_code" ]; then
+            cp "$e2e_work"/*.log "$e2e_work"/*.stderr "$e2e_work"/wm/cache/openbox/*.log \
+                "$e2e_artefacts"/ 2>/dev/null || true
+            echo "logs kept in $e2e_artefacts" >&2
+        fi
+        rm -rf "$e2e_work"
+    fi
+    exit "$status"
+}
+
+# True while PID is alive; a child that has ended but is not yet reaped counts as ended.
+e2e_running() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ] && [ "${stat%% *}" != X ]
+}
+
+e2e_forget_pid() {
+    local pid kept=()
+    for pid in "${e2e_pids[@]}"; do
+        [ "$pid" = "$1" ] || kept+=("$pid")
+    done
+    e2e_pids=("${kept[@]}")
+}
+
+# Starts Xvfb on a display number it picks itself, reachable only through the unix socket and
+# a cookie of its own, then openbox on it. Exports DISPLAY and XAUTHORITY.
+e2e_start_x() {
+    local cookie number="" deadline
+    e2e_xauth=$e2e_work/xauthority
+    cookie=$(mcookie)
+    # The display number is known only once the server has chosen it, so the cookie is stored
+    # for any address and any display: family ffff, empty address, empty display number.
+    touch "$e2e_xauth"
+    xauth -q -f "$e2e_xauth" nmerge - <<<"ffff 0000  0000  0012 $(printf %s \
+        MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n') 0010 $cookie"
+    Xvfb -displayfd 3 -auth "$e2e_xauth" -nolisten tcp -noreset -screen 0 1024x768x24 \
+        3>"$e2e_work/display" >"$e2e_work/xvfb.log" 2>&1 &
+    e2e_xvfb_pid=$!
+    e2e_pids+=("$e2e_xvfb_pid")
+    deadline=$(($(e2e_now_ms) + 30000))
+    while :; do
+        number=$(head -n1 "$e2e_work/display")
+        [ -n "$number" ] && break
+        e2e_running "$e2e_xvfb_pid" || e2e_fail "Xvfb ended: $(cat "$e2e_work/xvfb.log")"
+        [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "Xvfb did not report its display"
+        sleep 0.05
+    done
+    export DISPLAY=:$number XAUTHORITY=$e2e_xauth
+    e2e_root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+
+    # Openbox reads the tests' settings, not the account's, and writes into the scratch folder.
+    mkdir -p "$e2e_work/wm"
+    HOME=$e2e_work/wm XDG_CONFIG_HOME=$e2e_work/wm/config XDG_CACHE_HOME=$e2e_work/wm/cache \
+        XDG_DATA_HOME=$e2e_work/wm/data openbox --sm-disable \
+        --config-file "$e2e_dir/openbox-rc.xml" >"$e2e_work/openbox.log" 2>&1 &
+    e2e_wm_pid=$!
+    e2e_pids+=("$e2e_wm_pid")
+    deadline=$(($(e2e_now_ms) + 30000))
+    local check
+    while :; do
+        check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+            awk '/window id/ {print $NF}')
+        if [ -n "$check" ] &&
+            xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -q Openbox; then
+            break
+        fi
+        e2e_running "$e2e_wm_pid" || e2e_fail "openbox ended: $(cat "$e2e_work/openbox.log")"
+        [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "openbox did not come up"
+        sleep 0.05
+    done
+    echo "X server $DISPLAY with openbox is up"
+}
+
+# A desktop session for USER, as a login would give it: a home, a private runtime folder and
+# a session bus, so that the toolkit finds what it expects and warns about nothing. Sets
+# e2e_session to the session's folder.
+e2e_session() {
+    local user=$1 runner=()
+    e2e_session=$e2e_work/session-$user
+    [ ! -d "$e2e_session" ] || return 0
+    mkdir -p "$e2e_session/home" "$e2e_session/runtime"
+    chmod 700 "$e2e_session/runtime"
+    cp "$e2e_xauth" "$e2e_session/xauthority"
+    chmod 600 "$e2e_session/xauthority"
+    if [ "$user" != "$(id -un)" ]; then
+        chown -R "$user:" "$e2e_session"
+        runner=(setpriv --reuid="$user" --regid="$(id -gn "$user")" --clear-groups --)
+    fi
+    "${runner[@]}" dbus-daemon --config-file="$e2e_dir/session-bus.conf" --nofork \
+        --address="unix:path=$e2e_session/runtime/bus" >"$e2e_work/bus-$user.log" 2>&1 &
+    local bus=$! deadline=$(($(e2e_now_ms) + 30000))
+    e2e_pids+=("$bus")
+    until [ -S "$e2e_session/runtime/bus" ]; do
+        e2e_running "$bus" || e2e_fail "the session bus ended: $(cat "$e2e_work/bus-$user.log")"
+        [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "the session bus did not come up"
+        sleep 0.02
+    done
+}
+
+# e2e_launch [USER]: starts the program as USER (default: this account) with a clean
+# environment that keeps only the sanitizers' settings. Sets e2e_pid and e2e_stderr.
+e2e_launch() {
+    local user=${1:-$(id -un)} runner=() name passed=()
+    e2e_session "$user"
+    if [ "$user" != "$(id -un)" ]; then
+        runner=(setpriv --reuid="$user" --regid="$(id -gn "$user")" --clear-groups --)
+    fi
+    for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS; do
+        [ -z "${!name:-}" ] || passed+=("$name=${!name}")
+    done
+    e2e_launches=$((e2e_launches + 1))
+    e2e_stderr=$e2e_work/program.$e2e_launches.stderr
+    "${runner[@]}" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$e2e_session/home" \
+        XDG_RUNTIME_DIR="$e2e_session/runtime" DISPLAY="$DISPLAY" \
+        XAUTHORITY="$e2e_session/xauthority" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$e2e_session/runtime/bus" QT_QPA_PLATFORM=xcb \
+        "${passed[@]}" "$e2e_program" >"$e2e_work/program.$e2e_launches.log" 2>"$e2e_stderr" &
+    e2e_pid=$!
+    e2e_pids+=("$e2e_pid")
+}
+
+# Fails, with what the program printed, unless it is still running.
+e2e_expect_running() {
+    if ! e2e_running "$e2e_pid"; then
+        local code=0
+        wait "$e2e_pid" || code=$?
+        e2e_forget_pid "$e2e_pid"
+        e2e_fail "the program ended with code $code $*; its stderr:
+$(cat "$e2e_stderr")"
+    fi
+}
+
+# Waits for the program's visible window "Test" and sets e2e_win to it.
+e2e_wait_window() {
+    local deadline=$(($(e2e_now_ms) + 60000))
+    e2e_win=""
+    while [ -z "$e2e_win" ]; do
+        e2e_expect_running "before its window appeared"
+        [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "no window \"Test\" within 60 s"
+        sleep 0.05
+        e2e_win=$(xdotool search --onlyvisible --pid "$e2e_pid" --name '^Test$' 2>/dev/null |
+            head -n1) || true
+    done
+}
+
+# Writes the label's pixels as PPM to FILE.
+e2e_capture_label() {
+    import -silent -window "$e2e_win" -crop "$e2e_label_crop" +repage "ppm:$1"
+}
+
+# Waits until the label has been drawn: not one flat colour, and the same in two captures.
+e2e_wait_painted() {
+    local deadline=$(($(e2e_now_ms) + 30000)) before=$e2e_work/painted.a after=$e2e_work/painted.b
+    e2e_capture_label "$before"
+    while :; do
+        e2e_expect_running "while its window was being drawn"
+        [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "the label was not drawn within 30 s"
+        sleep 0.2
+        e2e_capture_label "$after"
+        if cmp -s "$before" "$after" && [ "$(identify -format %k "ppm:$after")" -gt 1 ]; then
+            return
+        fi
+        mv "$after" "$before"
+    done
+}
+
+# e2e_wait_label_change REFERENCE SECONDS: true once the label differs from REFERENCE.
+e2e_wait_label_change() {
+    local deadline=$(($(e2e_now_ms) + $2 * 1000)) now=$e2e_work/label.now
+    while [ "$(e2e_now_ms)" -lt "$deadline" ]; do
+        e2e_expect_running "while its label was watched"
+        e2e_capture_label "$now"
+        cmp -s "$1" "$now" || return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# e2e_press_start [TIMES [DELAY_MS]]: clicks the "start" button.
+e2e_press_start() {
+    xdotool mousemove --window "$e2e_win" "$e2e_button_x" "$e2e_button_y" \
+        click --repeat "${1:-1}" --delay "${2:-10}" 1
+}
+
+e2e_threads() { awk '/^Threads:/ {print $2}' "/proc/$e2e_pid/status"; }
+
+# e2e_wait_threads COUNT SECONDS: true once the program runs at least COUNT threads.
+e2e_wait_threads() {
+    local deadline=$(($(e2e_now_ms) + $2 * 1000))
+    while [ "$(e2e_threads)" -lt "$1" ]; do
+        e2e_expect_running "while its threads were counted"
+        [ "$(e2e_now_ms)" -lt "$deadline" ] || return 1
+        sleep 0.01
+    done
+}
+
+# The window manager's frame around the window: the top-level window that holds it.
+e2e_frame() {
+    local window=$1 parent
+    while :; do
+        parent=$(xwininfo -tree -id "$window" | awk '/Parent window id:/ {print $4}')
+        [ "$((parent))" -ne "$((e2e_root))" ] || break
+        window=$parent
+    done
+    echo "$window"
+}
+
+# Prints "X Y WIDTH HEIGHT" of what WINDOW covers on the screen, its own border included.
+e2e_outer_geometry() {
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF}
+        /Width:/ {w = $NF} /Height:/ {h = $NF} /Border width:/ {b = $NF}
+        END {print x - b, y - b, w + 2 * b, h + 2 * b}'
+}
+
+# Asks the window manager to close the window, as its close button would: openbox answers
+# _NET_CLOSE_WINDOW with WM_DELETE_WINDOW to a window that takes part in that protocol.
+e2e_request_close() {
+    wmctrl -i -c "$(printf '0x%x' "$e2e_win")"
+}
+
+# Closes the window and expects the program to end with code 0 within 2 s, having printed
+# nothing on stderr. Sets e2e_exit_ms.
+e2e_close_and_expect_exit() {
+    local start code=0
+    start=$(e2e_now_ms)
+    e2e_request_close
+    while e2e_running "$e2e_pid" && [ $(($(e2e_now_ms) - start)) -le 2000 ]; do
+        sleep 0.01
+    done
+    e2e_exit_ms=$(($(e2e_now_ms) - start))
+    if e2e_running "$e2e_pid"; then
+        kill -KILL "$e2e_pid"
+        wait "$e2e_pid" || true
+        e2e_forget_pid "$e2e_pid"
+        e2e_fail "still running 2 s after the window was closed; its stderr:
+$(cat "$e2e_stderr")"
+    fi
+    wait "$e2e_pid" || code=$?
+    e2e_forget_pid "$e2e_pid"
+    [ "$code" -eq 0 ] || e2e_fail "ended with code $code after the close; its stderr:
+$(cat "$e2e_stderr")"
+    [ ! -s "$e2e_stderr" ] || e2e_fail "printed on stderr:
+$(cat "$e2e_stderr")"
+}
