@@ -213,7 +213,7 @@ e2e_wait_window() {
 
 # Writes the label's pixels as PPM to FILE.
 e2e_capture_label() {
-    import -silent -window "$e2e_win" -crop "$e2e_label_crop" +repage "ppm:$1"
+    timeout 30 import -silent -window "$e2e_win" -crop "$e2e_label_crop" +repage "ppm:$1"
 }
 
 # Waits until the label has been drawn: not one flat colour, and the same in two captures.

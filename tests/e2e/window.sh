@@ -49,7 +49,7 @@ e2e_capture_label "$before"
 e2e_press_start
 e2e_wait_label_change "$before" 10 || e2e_fail "the label did not change within 10 s of a press"
 screenshot=$e2e_artefacts/window-after-start.png
-import -silent -window "$frame" "$screenshot"
+timeout 30 import -silent -window "$frame" "$screenshot"
 echo "screenshot: $screenshot"
 
 e2e_expect_running "before the close"
