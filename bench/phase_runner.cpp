@@ -6,12 +6,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace bench {
 
 std::optional<std::vector<std::string>> RunPhase(const std::vector<std::string>& args) {
     std::vector<std::string> words{"pipeline_bench"};
     words.insert(words.end(), args.begin(), args.end());
+    return RunProgram("/proc/self/exe", std::move(words));
+}
+
+std::optional<std::vector<std::string>> RunProgram(const std::string& path,
+                                                   std::vector<std::string> words) {
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (auto& word : words) {
@@ -34,7 +40,7 @@ std::optional<std::vector<std::string>> RunPhase(const std::vector<std::string>&
         dup2(ends[1], STDOUT_FILENO);
         close(ends[0]);
         close(ends[1]);
-        execv("/proc/self/exe", argv.data());
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     close(ends[1]);

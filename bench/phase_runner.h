@@ -11,4 +11,8 @@ namespace bench {
 // Each phase needs its own process: the workers it starts never stop.
 std::optional<std::vector<std::string>> RunPhase(const std::vector<std::string>& args);
 
+// The same for any program: runs the one at path with words as its arguments, its name first.
+std::optional<std::vector<std::string>> RunProgram(const std::string& path,
+                                                   std::vector<std::string> words);
+
 }  // namespace bench
