@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +22,7 @@
 #include "bench/phase_runner.h"
 #include "bench/private_x_server.h"
 #include "bench/process_usage.h"
+#include "bench/report.h"
 #include "bench/shown_timer.h"
 #include "bench/soak.h"
 #include "bench/window_phases.h"
@@ -32,15 +32,8 @@ namespace {
 using bench::Figure;
 using std::chrono::milliseconds;
 
-// Targets for a machine of two cores; every one is an upper bound.
-struct Target {
-    const char* name;
-    double bound;
-    const char* unit;
-};
-
 // clang-format off
-constexpr Target kTargets[] = {
+constexpr bench::Target kTargets[] = {
     {"startup_shown_ratio_vs_bare_qt", 1.2, "ratio"},
     {"display_latency_median_ms_k1", 0.5, "ms"},
     {"display_latency_p99_ms_k100", 5, "ms"},
@@ -90,107 +83,32 @@ int RunPhaseHere(const std::vector<std::string>& args) {
     return 2;
 }
 
-class Report {
-public:
-    void Add(const Figure& figure) {
-        bench::PrintFigure(figure);
-        figures_[figure.name] = figure;
-    }
+bool RunPhase(bench::Report& report, const char* phase, int presses, milliseconds duration,
+              const std::string& suffix = "") {
+    return report.Run(
+        "/proc/self/exe",
+        {"app_bench", "--phase", phase, std::to_string(presses), std::to_string(duration.count())},
+        {"", suffix});
+}
 
-    // What goes before and after the name of each figure a program prints.
-    struct Naming {
-        std::string prefix;
-        std::string suffix;
-    };
+// The processor time phase with the window on the X display named; its figures end in _xcb.
+bool RunCpuPhaseOn(bench::Report& report, const std::string& x_display, int presses,
+                   milliseconds duration) {
+    return report.Run("/proc/self/exe",
+                      {"app_bench", "--phase", "cpu", std::to_string(presses),
+                       std::to_string(duration.count()), x_display},
+                      {"", "_xcb"});
+}
 
-    // Runs the program at path with words (its name first) in a process of its own and adds
-    // its figures, named as naming says.
-    bool Run(const char* path, const std::vector<std::string>& words, const Naming& naming) {
-        const auto lines = bench::RunProgram(path, words);
-        if (!lines) {
-            std::string command;
-            for (const auto& word : words) {
-                command += command.empty() ? "" : " ";
-                command += word;
-            }
-            std::fprintf(stderr, "app_bench: %s failed\n", command.c_str());
-            return false;
-        }
-        for (const auto& line : *lines) {
-            auto figure = bench::ParseFigure(line);
-            if (!figure) {
-                std::fprintf(stderr, "app_bench: stray output: %s\n", line.c_str());
-                return false;
-            }
-            std::string name = naming.prefix;
-            name += figure->name;
-            name += naming.suffix;
-            figure->name = std::move(name);
-            Add(*figure);
-        }
-        return true;
-    }
-
-    bool RunPhase(const char* phase, int presses, milliseconds duration,
-                  const std::string& suffix = "") {
-        return Run("/proc/self/exe",
-                   {"app_bench", "--phase", phase, std::to_string(presses),
-                    std::to_string(duration.count())},
-                   {"", suffix});
-    }
-
-    // The processor time phase with the window on the X display named; its figures end in _xcb.
-    bool RunCpuPhaseOn(const std::string& x_display, int presses, milliseconds duration) {
-        return Run("/proc/self/exe",
-                   {"app_bench", "--phase", "cpu", std::to_string(presses),
-                    std::to_string(duration.count()), x_display},
-                   {"", "_xcb"});
-    }
-
-    // The pipeline benchmark's own floor phase: bare sleeping threads, presses sets of them.
-    bool RunFloor(int presses, const std::string& suffix) {
-        return Run(kPipelineBench,
-                   {"pipeline_bench", "--phase", "load", "floor", std::to_string(presses)},
-                   {"floor_", suffix});
-    }
-
-    // Adds the mean of the figures named name + each suffix, as name; nothing if one is missing.
-    void AddMean(const std::string& name, const std::vector<std::string>& suffixes) {
-        double sum = 0;
-        std::string unit;
-        for (const auto& suffix : suffixes) {
-            const Figure* figure = Find(name + suffix);
-            if (figure == nullptr) {
-                return;
-            }
-            sum += figure->value;
-            unit = figure->unit;
-        }
-        Add({name, sum / static_cast<double>(suffixes.size()), unit});
-    }
-
-    // Adds numerator / denominator as name, if both are there.
-    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): each call names its figures.
-    void AddRatio(const std::string& name, const std::string& numerator,
-                  const std::string& denominator) {
-        const Figure* top = Find(numerator);
-        const Figure* bottom = Find(denominator);
-        if (top != nullptr && bottom != nullptr && bottom->value > 0) {
-            Add({name, top->value / bottom->value, "ratio"});
-        }
-    }
-
-    const Figure* Find(const std::string& name) const {
-        const auto found = figures_.find(name);
-        return found == figures_.end() ? nullptr : &found->second;
-    }
-
-private:
-    std::map<std::string, Figure> figures_;
-};
+// The pipeline benchmark's own floor phase: bare sleeping threads, presses sets of them.
+bool RunFloor(bench::Report& report, int presses, const std::string& suffix) {
+    return report.Run(kPipelineBench,
+                      {"pipeline_bench", "--phase", "load", "floor", std::to_string(presses)},
+                      {"floor_", suffix});
+}
 
 // Launches of the real program and of the bare one, in turn, on an X server of our own.
-bool MeasureStartup(Report& report) {
+bool MeasureStartup(bench::Report& report) {
     const auto server = bench::PrivateXServer::Start();
     if (!server) {
         std::fprintf(stderr, "app_bench: could not start Xvfb; start-up not measured\n");
@@ -269,29 +187,29 @@ int main(int argc, char** argv) {
         }
     }
 
-    Report report;
+    bench::Report report("app_bench");
     report.Add({"cores", static_cast<double>(bench::UsableCores()), "count"});
     report.Add({"cores_online", static_cast<double>(bench::OnlineCores()), "count"});
 
     bool broken = !MeasureStartup(report);
-    broken |= !report.RunPhase("display", 1, kLatencyOnePress);
-    broken |= !report.RunPhase("display", 100, kLatencyManyPresses);
-    broken |= !report.RunPhase("ui", kUiLoadPresses, kUiLoad);
+    broken |= !RunPhase(report, "display", 1, kLatencyOnePress);
+    broken |= !RunPhase(report, "display", 100, kLatencyManyPresses);
+    broken |= !RunPhase(report, "ui", kUiLoadPresses, kUiLoad);
 
     // The window and the floor back to back, window-floor-floor-window, so that a drift in the
     // machine's own load weighs on both alike.
     const std::string k = "_k" + std::to_string(kCpuPresses);
-    broken |= !report.RunPhase("cpu", kCpuPresses, kCpu, "_run1");
-    broken |= !report.RunFloor(kCpuPresses, "_run1");
-    broken |= !report.RunFloor(kCpuPresses, "_run2");
-    broken |= !report.RunPhase("cpu", kCpuPresses, kCpu, "_run2");
+    broken |= !RunPhase(report, "cpu", kCpuPresses, kCpu, "_run1");
+    broken |= !RunFloor(report, kCpuPresses, "_run1");
+    broken |= !RunFloor(report, kCpuPresses, "_run2");
+    broken |= !RunPhase(report, "cpu", kCpuPresses, kCpu, "_run2");
     report.AddMean("app_cpu_per_wall" + k, {"_run1", "_run2"});
     report.AddMean("floor_cpu_per_wall" + k, {"_run1", "_run2"});
     report.AddRatio("app_cpu_ratio_vs_pipeline_floor" + k, "app_cpu_per_wall" + k,
                     "floor_cpu_per_wall" + k);
     // The same window on X11, where a repaint costs more and part of it is the X server's.
     if (const auto server = bench::PrivateXServer::Start()) {
-        broken |= !report.RunCpuPhaseOn(server->Display(), kCpuPresses, kCpu);
+        broken |= !RunCpuPhaseOn(report, server->Display(), kCpuPresses, kCpu);
         report.AddRatio("app_cpu_ratio_vs_pipeline_floor" + k + "_xcb",
                         "app_cpu_per_wall" + k + "_xcb", "floor_cpu_per_wall" + k);
     } else {
@@ -299,17 +217,7 @@ int main(int argc, char** argv) {
         broken = true;
     }
 
-    int met = 0;
-    int missed = 0;
-    for (const Target& target : kTargets) {
-        const Figure* figure = report.Find(target.name);
-        const bool ok = figure != nullptr && figure->value <= target.bound;
-        report.Add({std::string("target_") + target.name, target.bound, target.unit});
-        report.Add({std::string("met_") + target.name, ok ? 1.0 : 0.0, "bool"});
-        (ok ? met : missed) += 1;
-    }
-    report.Add({"targets_met", static_cast<double>(met), "count"});
-    report.Add({"targets_missed", static_cast<double>(missed), "count"});
+    const int missed = report.AddVerdicts(kTargets);
 
     if (broken) {
         return 2;

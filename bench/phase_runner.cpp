@@ -10,12 +10,6 @@
 
 namespace bench {
 
-std::optional<std::vector<std::string>> RunPhase(const std::vector<std::string>& args) {
-    std::vector<std::string> words{"pipeline_bench"};
-    words.insert(words.end(), args.begin(), args.end());
-    return RunProgram("/proc/self/exe", std::move(words));
-}
-
 std::optional<std::vector<std::string>> RunProgram(const std::string& path,
                                                    std::vector<std::string> words) {
     std::vector<char*> argv;

@@ -6,12 +6,9 @@
 
 namespace bench {
 
-// Runs this same program again, in a process of its own, with args, and returns the lines it
-// wrote to standard output; nullopt when it could not be run or did not end with status 0.
-// Each phase needs its own process: the workers it starts never stop.
-std::optional<std::vector<std::string>> RunPhase(const std::vector<std::string>& args);
-
-// The same for any program: runs the one at path with words as its arguments, its name first.
+// Runs the program at path, with words as its arguments, its name first, in a process of its
+// own, and returns the lines it wrote to standard output; nullopt when it could not be run or
+// did not end with status 0. Each phase needs its own process: the workers it starts never stop.
 std::optional<std::vector<std::string>> RunProgram(const std::string& path,
                                                    std::vector<std::string> words);
 

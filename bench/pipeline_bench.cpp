@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,21 +15,15 @@
 #include "bench/phase_runner.h"
 #include "bench/phases.h"
 #include "bench/process_usage.h"
+#include "bench/report.h"
 
 namespace {
 
 using bench::Figure;
 using bench::Workers;
 
-// Targets for a machine of two cores; every one is an upper bound.
-struct Target {
-    const char* name;
-    double bound;
-    const char* unit;
-};
-
 // clang-format off
-constexpr Target kTargets[] = {
+constexpr bench::Target kTargets[] = {
     {"item_interval_overshoot_median_ms", 0.2, "ms"},
     {"item_interval_overshoot_p99_ms", 1.0, "ms"},
     {"cycle_pause_overshoot_median_ms", 0.3, "ms"},
@@ -86,61 +79,15 @@ int RunPhaseHere(const std::vector<std::string>& args) {
     std::_Exit(0);
 }
 
-class Report {
-public:
-    void Add(const Figure& figure) {
-        bench::PrintFigure(figure);
-        figures_[figure.name] = figure;
-    }
-
-    // Runs one phase in a process of its own and adds its figures, the floor's prefixed and
-    // all of them suffixed.
-    bool Run(const char* phase, Workers workers, int presses, const std::string& suffix = "") {
-        const auto lines =
-            bench::RunPhase({"--phase", phase, KindName(workers), std::to_string(presses)});
-        if (!lines) {
-            std::fprintf(stderr, "pipeline_bench: phase %s %s %d failed\n", phase,
-                         KindName(workers), presses);
-            return false;
-        }
-        for (const auto& line : *lines) {
-            auto figure = bench::ParseFigure(line);
-            if (!figure) {
-                std::fprintf(stderr, "pipeline_bench: stray output: %s\n", line.c_str());
-                return false;
-            }
-            if (workers == Workers::kFloor) {
-                figure->name = "floor_" + figure->name;
-            }
-            figure->name += suffix;
-            Add(*figure);
-        }
-        return true;
-    }
-
-    // Adds the mean of the figures named name + each suffix, as name; nothing if one is missing.
-    void AddMean(const std::string& name, const std::vector<std::string>& suffixes) {
-        double sum = 0;
-        std::string unit;
-        for (const auto& suffix : suffixes) {
-            const Figure* figure = Find(name + suffix);
-            if (figure == nullptr) {
-                return;
-            }
-            sum += figure->value;
-            unit = figure->unit;
-        }
-        Add({name, sum / static_cast<double>(suffixes.size()), unit});
-    }
-
-    const Figure* Find(const std::string& name) const {
-        const auto found = figures_.find(name);
-        return found == figures_.end() ? nullptr : &found->second;
-    }
-
-private:
-    std::map<std::string, Figure> figures_;
-};
+// Runs one phase in a process of its own and adds its figures, the floor's prefixed and all
+// of them suffixed.
+bool RunPhase(bench::Report& report, const char* phase, Workers workers, int presses,
+              const std::string& suffix = "") {
+    return report.Run(
+        "/proc/self/exe",
+        {"pipeline_bench", "--phase", phase, KindName(workers), std::to_string(presses)},
+        {workers == Workers::kFloor ? "floor_" : "", suffix});
+}
 
 int Usage() {
     std::fprintf(stderr, "usage: pipeline_bench [--check]\n");
@@ -163,7 +110,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    Report report;
+    bench::Report report("pipeline_bench");
     report.Add({"cores", static_cast<double>(bench::UsableCores()), "count"});
     report.Add({"cores_online", static_cast<double>(bench::OnlineCores()), "count"});
 
@@ -174,36 +121,22 @@ int main(int argc, char** argv) {
     for (const int presses : kLoadPresses) {
         const std::string k = "_k" + std::to_string(presses);
         if (presses == 1) {
-            broken |= !report.Run("load", Workers::kPipeline, presses);
-            broken |= !report.Run("load", Workers::kFloor, presses);
+            broken |= !RunPhase(report, "load", Workers::kPipeline, presses);
+            broken |= !RunPhase(report, "load", Workers::kFloor, presses);
         } else {
-            broken |= !report.Run("load", Workers::kPipeline, presses, "_run1");
-            broken |= !report.Run("load", Workers::kFloor, presses, "_run1");
-            broken |= !report.Run("load", Workers::kFloor, presses, "_run2");
-            broken |= !report.Run("load", Workers::kPipeline, presses, "_run2");
+            broken |= !RunPhase(report, "load", Workers::kPipeline, presses, "_run1");
+            broken |= !RunPhase(report, "load", Workers::kFloor, presses, "_run1");
+            broken |= !RunPhase(report, "load", Workers::kFloor, presses, "_run2");
+            broken |= !RunPhase(report, "load", Workers::kPipeline, presses, "_run2");
             report.AddMean("cpu_per_wall" + k, {"_run1", "_run2"});
             report.AddMean("floor_cpu_per_wall" + k, {"_run1", "_run2"});
         }
-        const Figure* pipeline = report.Find("cpu_per_wall" + k);
-        const Figure* floor = report.Find("floor_cpu_per_wall" + k);
-        if (pipeline != nullptr && floor != nullptr && floor->value > 0) {
-            report.Add({"cpu_ratio_vs_floor" + k, pipeline->value / floor->value, "ratio"});
-        }
+        report.AddRatio("cpu_ratio_vs_floor" + k, "cpu_per_wall" + k, "floor_cpu_per_wall" + k);
     }
-    broken |= !report.Run("start", Workers::kPipeline, kStartPresses);
-    broken |= !report.Run("start", Workers::kFloor, kStartPresses);
+    broken |= !RunPhase(report, "start", Workers::kPipeline, kStartPresses);
+    broken |= !RunPhase(report, "start", Workers::kFloor, kStartPresses);
 
-    int met = 0;
-    int missed = 0;
-    for (const Target& target : kTargets) {
-        const Figure* figure = report.Find(target.name);
-        const bool ok = figure != nullptr && figure->value <= target.bound;
-        report.Add({std::string("target_") + target.name, target.bound, target.unit});
-        report.Add({std::string("met_") + target.name, ok ? 1.0 : 0.0, "bool"});
-        (ok ? met : missed) += 1;
-    }
-    report.Add({"targets_met", static_cast<double>(met), "count"});
-    report.Add({"targets_missed", static_cast<double>(missed), "count"});
+    const int missed = report.AddVerdicts(kTargets);
 
     if (broken) {
         return 2;
