@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QChar>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -35,7 +37,11 @@ void ApplyIdentity() {
     QCoreApplication::setApplicationVersion(QStringLiteral(THREADTEST_VERSION));
     // Lets docks and Wayland compositors match the window to its desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(THREADTEST_APP_ID));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/threadtest.ico")));
+    // Read as what it is, a PNG, which Qt decodes itself: left to guess, it would load every
+    // image plugin to ask each one, and the window's start-up would wait for them.
+    QImageReader icon_reader(QStringLiteral(":/icons/threadtest.png"), "png");
+    icon_reader.setAutoDetectImageFormat(false);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon_reader.read())));
 }
 
 }  // namespace app

@@ -52,22 +52,9 @@ configure_file(${_threadtest_packaging_src}/threadtest.1.in ${_threadtest_packag
 configure_file(${_threadtest_packaging_src}/changelog.in ${_threadtest_packaging_out}/changelog
   @ONLY)
 
-# The theme's PNG comes from the same icon the Windows build embeds. Qt reads it, so the
-# build needs nothing beyond what the program does. A build tool, not part of the program:
-# it stays out of the sanitizer builds, whose leak checks would judge Qt's plugin loader.
-add_executable(threadtest_icon_to_png ${_threadtest_packaging_src}/icon_to_png.cpp)
-target_link_libraries(threadtest_icon_to_png PRIVATE Qt6::Gui threadtest::warnings)
-set_target_properties(threadtest_icon_to_png PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-
+# The theme's icon is the window's own PNG, made by the app from the icon the Windows build
+# embeds.
 set(_threadtest_icon_size 32)
-set(_threadtest_icon ${PROJECT_SOURCE_DIR}/app/icons/threadtest.ico)
-set(_threadtest_icon_png ${_threadtest_packaging_out}/${THREADTEST_APP_ID}.png)
-add_custom_command(
-  OUTPUT ${_threadtest_icon_png}
-  COMMAND threadtest_icon_to_png ${_threadtest_icon} ${_threadtest_icon_size} ${_threadtest_icon_png}
-  DEPENDS threadtest_icon_to_png ${_threadtest_icon}
-  COMMENT "Converting the program's icon to PNG"
-  VERBATIM)
 
 # Manual pages and changelogs go compressed, without a timestamp in the header, so that
 # two builds of one source give the same package.
@@ -85,11 +72,11 @@ foreach(file threadtest.1 changelog)
   list(APPEND _threadtest_gzipped ${copy}.gz)
 endforeach()
 
-add_custom_target(threadtest_desktop_files ALL DEPENDS ${_threadtest_icon_png} ${_threadtest_gzipped})
+add_custom_target(threadtest_desktop_files ALL DEPENDS ${_threadtest_gzipped})
 
 install(FILES ${THREADTEST_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${THREADTEST_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${_threadtest_icon_png}
+install(FILES ${THREADTEST_WINDOW_ICON_PNG} RENAME ${THREADTEST_APP_ID}.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_threadtest_icon_size}x${_threadtest_icon_size}/apps)
 install(FILES ${_threadtest_packaging_out}/gz/threadtest.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_threadtest_packaging_src}/copyright ${_threadtest_packaging_out}/gz/changelog.gz

@@ -49,6 +49,33 @@ private:
     bool all_on_label_thread_ = true;
 };
 
+// Notes the label's text at each of its paints.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QLabel& label) : label_(label) { label.installEventFilter(this); }
+
+    const QStringList& Painted() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &label_ && event->type() == QEvent::Paint) {
+            painted_.append(label_.text());
+        }
+        return false;
+    }
+
+private:
+    QLabel& label_;
+    QStringList painted_;
+};
+
+// Hands text over from a thread of its own, then delivers the posted events alone: no timer
+// runs, so a frame of the label's repaints that has begun cannot end.
+void ShowAndPost(app::LabelDisplay& display, const char* text) {
+    std::thread([&display, text] { display.Show(text); }).join();
+    QCoreApplication::sendPostedEvents();
+}
+
 // Stands in for a screen reader. Qt reports accessibility changes only while a client
 // listens, and on the offscreen platform nothing but its platform layer can say one does.
 class ScreenReader {
@@ -100,6 +127,8 @@ private slots:
     void aTextHandedOverBeforeTheDisplayGoesStillReachesTheLabel();
     void noCountReachesADetachedDisplay();
     void aScreenReaderHearsEachTextApplied();
+    void aFramesFirstTextIsPaintedAtOnceAndItsLastAtItsEnd();
+    void aFrameLeftOpenByTheDisplayStillEndsPaintedWithTheLastText();
 };
 
 void LabelDisplayTest::aBurstCostsTheLabelsThreadOneCallAndEndsOnTheLastText() {
@@ -243,6 +272,48 @@ void LabelDisplayTest::aScreenReaderHearsEachTextApplied() {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&label);
     QVERIFY(accessible != nullptr);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("2"));
+}
+
+void LabelDisplayTest::aFramesFirstTextIsPaintedAtOnceAndItsLastAtItsEnd() {
+    QLabel label(QStringLiteral("Label1"));
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    app::LabelDisplay display(label);
+    PaintWatch watch(label);
+
+    for (const char* text : {"5", "4", "3", "2", "1"}) {
+        ShowAndPost(display, text);
+        // The text itself is never held back.
+        QCOMPARE(label.text(), QString::fromLatin1(text));
+    }
+    QCOMPARE(watch.Painted(), QStringList{QStringLiteral("5")});
+
+    // The frame ends: one repaint, with the newest text, and the updates are back on.
+    QTRY_COMPARE(watch.Painted(), (QStringList{QStringLiteral("5"), QStringLiteral("1")}));
+    QVERIFY(label.updatesEnabled());
+
+    // Past a quiet frame, a change is painted at once again.
+    QTest::qWait(200);
+    ShowAndPost(display, "7");
+    QCOMPARE(watch.Painted().last(), QStringLiteral("7"));
+}
+
+void LabelDisplayTest::aFrameLeftOpenByTheDisplayStillEndsPaintedWithTheLastText() {
+    QLabel label(QStringLiteral("Label1"));
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    auto display = std::make_unique<app::LabelDisplay>(label);
+    PaintWatch watch(label);
+
+    ShowAndPost(*display, "3");
+    ShowAndPost(*display, "2");
+    QVERIFY(!label.updatesEnabled());
+    // Handed over and not yet applied when the display goes.
+    std::thread([&display] { display->Show("1"); }).join();
+    display.reset();
+
+    QTRY_COMPARE(watch.Painted().last(), QStringLiteral("1"));
+    QVERIFY(label.updatesEnabled());
 }
 
 QTEST_MAIN(LabelDisplayTest)
