@@ -188,8 +188,7 @@ int main(int argc, char** argv) {
     }
 
     bench::Report report("app_bench");
-    report.Add({"cores", static_cast<double>(bench::UsableCores()), "count"});
-    report.Add({"cores_online", static_cast<double>(bench::OnlineCores()), "count"});
+    report.AddCores();
 
     bool broken = !MeasureStartup(report);
     broken |= !RunPhase(report, "display", 1, kLatencyOnePress);

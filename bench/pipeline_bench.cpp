@@ -111,8 +111,7 @@ int main(int argc, char** argv) {
     }
 
     bench::Report report("pipeline_bench");
-    report.Add({"cores", static_cast<double>(bench::UsableCores()), "count"});
-    report.Add({"cores_online", static_cast<double>(bench::OnlineCores()), "count"});
+    report.AddCores();
 
     // Pipeline and floor back to back for each load, so that both see the same machine. The
     // loads measured for a fixed 5 s run twice, pipeline-floor-floor-pipeline, so that a drift

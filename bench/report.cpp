@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bench/phase_runner.h"
+#include "bench/process_usage.h"
 
 namespace bench {
 
@@ -12,6 +13,11 @@ Report::Report(std::string program) : program_(std::move(program)) {}
 void Report::Add(const Figure& figure) {
     PrintFigure(figure);
     figures_[figure.name] = figure;
+}
+
+void Report::AddCores() {
+    Add({"cores", static_cast<double>(UsableCores()), "count"});
+    Add({"cores_online", static_cast<double>(OnlineCores()), "count"});
 }
 
 const Figure* Report::Find(const std::string& name) const {

@@ -23,6 +23,9 @@ public:
     explicit Report(std::string program);
 
     void Add(const Figure& figure);
+
+    // Adds how many cores the run may use and how many the machine has online.
+    void AddCores();
     const Figure* Find(const std::string& name) const;
 
     // What goes before and after the name of each figure a program prints.
