@@ -25,8 +25,7 @@ elif command -v sudo >/dev/null 2>&1; then
 else
     fail "installing the package needs root or sudo"
 fi
-for tool in cmake cpack file dpkg-buildflags dpkg-shlibdeps lintian Xvfb xauth mcookie openbox \
-    xdotool xprop wmctrl; do
+for tool in cmake cpack file dpkg-buildflags dpkg-shlibdeps lintian Xvfb xprop; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps test installs it)"
 done
 # Someone's own copy stays untouched: this check would replace and then remove it.
@@ -34,24 +33,11 @@ if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed';
     fail "$package is installed already; remove it first"
 fi
 
-# True while PID runs; a child that has ended but is not yet reaped counts as ended.
-running() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [ "${stat%% *}" != Z ] && [ "${stat%% *}" != X ]
-}
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/threadtest-deb.XXXXXX")
 installed=no
-pids=() # the program, the window manager and the X server, last started first
 cleanup() {
-    local status=$? pid
+    local status=$?
     trap - EXIT
-    for pid in "${pids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
     if [ "$installed" = yes ]; then
         echo "Removing $package"
         "${as_root[@]}" dpkg --purge "$package" >/dev/null || status=1
@@ -92,73 +78,26 @@ installed=yes
 [ "$(dpkg-query -S "$program" 2>/dev/null)" = "$package: $program" ] ||
     fail "$program does not come from $package"
 
-# A private X server on a display it picks itself, reachable through the unix socket with a
-# cookie of its own. The number is known only once the server runs, so the cookie is stored
-# for any host and any display: family ffff, empty address and display number.
-xauthority=$work/xauthority
-touch "$xauthority"
-cookie_name=$(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n')
-printf 'ffff 0000  0000  0012 %s 0010 %s\n' "$cookie_name" "$(mcookie)" |
-    xauth -q -f "$xauthority" nmerge -
-Xvfb -displayfd 3 -auth "$xauthority" -nolisten tcp -screen 0 1024x768x24 \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-pids=("$xvfb_pid" "${pids[@]}")
-for _ in $(seq 300); do
-    [ -s "$work/display" ] && break
-    running "$xvfb_pid" || fail "Xvfb ended: $(cat "$work/xvfb.log")"
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not report its display within 30 s"
-display=:$(head -n1 "$work/display")
-export DISPLAY=$display XAUTHORITY=$xauthority
+# The installed program in the end-to-end tests' X server with its window manager, which
+# answers a close request with WM_DELETE_WINDOW as a desktop's close button does. A subshell,
+# so that the harness ends its own processes before the package goes.
+(
+    # shellcheck source=../tests/e2e/harness.sh
+    source "$source_dir/tests/e2e/harness.sh"
+    e2e_setup "$program" "$work/session"
+    e2e_start_x
+    e2e_launch
+    e2e_wait_window
+    echo "Window \"Test\" is up"
 
-# Openbox answers a close request with WM_DELETE_WINDOW, as a desktop's close button does.
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-HOME=$work/home XDG_CONFIG_HOME=$work/home/.config openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids=("$!" "${pids[@]}")
-for _ in $(seq 300); do
-    wmctrl -m >/dev/null 2>&1 && break
-    sleep 0.1
-done
-wmctrl -m >/dev/null 2>&1 || fail "openbox did not come up within 30 s: $(cat "$work/openbox.log")"
+    # The desktop entry's StartupWMClass must be the class the window really carries, or a
+    # desktop would not match the running window to its launcher.
+    wm_class=$(xprop -id "$e2e_win" -notype WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
+    desktop_entry=$(dpkg-query -L "$package" | grep '^/usr/share/applications/.*\.desktop$')
+    entry_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")
+    [ "$wm_class" = "$entry_class" ] ||
+        fail "the window's class is \"$wm_class\", the desktop entry says \"$entry_class\""
 
-# The installed program, in an environment like a desktop session's.
-env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
-    DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" QT_QPA_PLATFORM=xcb \
-    "$program" >"$work/program.log" 2>"$work/program.stderr" &
-program_pid=$!
-pids=("$program_pid" "${pids[@]}")
-window=""
-for _ in $(seq 600); do
-    running "$program_pid" ||
-        fail "the program ended before its window appeared: $(cat "$work/program.stderr")"
-    window=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Test$' 2>/dev/null |
-        head -n1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no window \"Test\" within 60 s"
-echo "Window \"Test\" is up"
-
-# The desktop entry's StartupWMClass must be the class the window really carries, or a
-# desktop would not match the running window to its launcher.
-wm_class=$(xprop -id "$window" -notype WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
-desktop_entry=$(dpkg-query -L "$package" | grep '^/usr/share/applications/.*\.desktop$')
-entry_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")
-[ "$wm_class" = "$entry_class" ] ||
-    fail "the window's class is \"$wm_class\", the desktop entry says \"$entry_class\""
-
-wmctrl -i -c "$window"
-for _ in $(seq 100); do
-    running "$program_pid" || break
-    sleep 0.1
-done
-! running "$program_pid" || fail "still running 10 s after its window was closed"
-code=0
-wait "$program_pid" || code=$?
-pids=("${pids[@]:1}")
-[ "$code" -eq 0 ] || fail "the program ended with code $code: $(cat "$work/program.stderr")"
-[ ! -s "$work/program.stderr" ] || fail "the program printed on stderr: $(cat "$work/program.stderr")"
+    e2e_close_and_expect_exit
+)
 echo "The installed program closed cleanly"
