@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/identity.h"
+#include "app/qt/identity.h"
 
 namespace bench {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/label_display.h"
+#include "app/qt/label_display.h"
 #include "pipeline/count_display.h"
 
 class QLabel;

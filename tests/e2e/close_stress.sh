@@ -4,7 +4,7 @@
 # the close, with nothing on stderr (no toolkit warning, no sanitizer report).
 #   close_stress.sh PROGRAM ARTEFACT_DIR [ROUNDS]    (ROUNDS also from the environment; 30)
 # A long hunt for rare failures, in the sanitizer build:
-#   ROUNDS=500 tests/e2e/close_stress.sh build/asan/app/threadtest build/asan/e2e-stress
+#   ROUNDS=500 tests/e2e/close_stress.sh build/asan/app/qt/threadtest build/asan/e2e-stress
 # SEED=n repeats the random choices of an earlier run.
 set -euo pipefail
 source "$(dirname "$0")/harness.sh"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/form1.h"
+#include "app/qt/form1.h"
 
 // With real workers, which run until the process ends: the tests build on one another, in order.
 class RunningTest : public QObject {

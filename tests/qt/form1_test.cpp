@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/form1.h"
+#include "app/qt/form1.h"
 #include "pipeline/launch.h"
 #include "pipeline/workers.h"
 

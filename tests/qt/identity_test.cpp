@@ -3,7 +3,7 @@
 #include <QString>
 #include <QTest>
 
-#include "app/identity.h"
+#include "app/qt/identity.h"
 
 class IdentityTest : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/qt/form1.h"
 
 #include <QApplication>
 #include <QFont>
@@ -7,8 +7,8 @@
 #include <QRect>
 #include <QStringList>
 
-#include "app/label_display.h"
-#include "app/outer_geometry.h"
+#include "app/qt/label_display.h"
+#include "app/qt/outer_geometry.h"
 #include "pipeline/pipeline.h"
 #include "ui_form1.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/label_display.h"
+#include "app/qt/label_display.h"
 #include "pipeline/pipeline.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/display_startup.h"
+#include "app/qt/display_startup.h"
 
 #include <QMessageLogger>
 #include <QString>

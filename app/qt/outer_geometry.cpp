@@ -1,4 +1,4 @@
-#include "app/outer_geometry.h"
+#include "app/qt/outer_geometry.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include <QApplication>
 
-#include "app/display_startup.h"
-#include "app/form1.h"
-#include "app/identity.h"
+#include "app/qt/display_startup.h"
+#include "app/qt/form1.h"
+#include "app/qt/identity.h"
 
 int main(int argc, char* argv[]) {
     app::DisplayStartup display_startup(argv[0]);

@@ -1,4 +1,4 @@
-#include "app/label_display.h"
+#include "app/qt/label_display.h"
 
 #include <QLabel>
 #include <QScreen>
