@@ -1,5 +1,6 @@
 #include "pipeline/random.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -18,6 +19,8 @@ SharedGenerator& Generator() {
     return generator;
 }
 
+std::atomic<SeedFunction> replacement{nullptr};
+
 }  // namespace
 
 void Reseed(std::uint32_t seed) {
@@ -27,9 +30,16 @@ void Reseed(std::uint32_t seed) {
 }
 
 std::uint32_t ClockSeed() {
+    if (auto function = replacement.load(std::memory_order_acquire)) {
+        return function();
+    }
     using Clock = std::chrono::steady_clock;
     static_assert(Clock::is_steady);
     return static_cast<std::uint32_t>(Clock::now().time_since_epoch().count());
+}
+
+void SetClockSeedFunction(SeedFunction function) {
+    replacement.store(function, std::memory_order_release);
 }
 
 int DrawPercent() {

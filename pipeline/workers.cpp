@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "pipeline/between_counts.h"
 #include "pipeline/count_display.h"
 #include "pipeline/item_list.h"
 #include "pipeline/pause.h"
@@ -27,6 +28,7 @@ void Consumer() {
     for (;;) {
         Pause(300ms);
         while (Count() > 0) {
+            BetweenCounts();
             // Read again: other workers may have changed the list since the check.
             ShowCount(std::to_string(Count()));
             Pause(25ms);

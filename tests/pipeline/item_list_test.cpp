@@ -12,12 +12,16 @@ namespace {
 
 using Items = std::vector<std::string>;
 
-TEST(ItemList, NewListIsEmpty) {
+TEST(ItemList, ANewListIsEmptyAndReplacingDiscardsEveryItem) {
     EXPECT_EQ(Count(), 0u);
-    Append("test1");
+    for (int i = 0; i < 5; ++i) {
+        Append("test2");
+    }
     ReplaceWithEmpty();
     EXPECT_EQ(Count(), 0u);
     EXPECT_EQ(Snapshot(), Items{});
+    Append("test1");
+    EXPECT_EQ(Snapshot(), Items{"test1"});
 }
 
 TEST(ItemList, KeepsAppendOrderAndRemovesTheOldest) {
@@ -28,17 +32,6 @@ TEST(ItemList, KeepsAppendOrderAndRemovesTheOldest) {
     EXPECT_EQ(Count(), 3u);
     EXPECT_TRUE(RemoveFirst());
     EXPECT_EQ(Snapshot(), (Items{"test2", "test1"}));
-}
-
-TEST(ItemList, ReplaceWithEmptyDiscardsEveryItem) {
-    ReplaceWithEmpty();
-    for (int i = 0; i < 5; ++i) {
-        Append("test2");
-    }
-    ReplaceWithEmpty();
-    EXPECT_EQ(Count(), 0u);
-    Append("test1");
-    EXPECT_EQ(Snapshot(), Items{"test1"});
 }
 
 TEST(ItemList, RemoveFirstOnEmptyListReportsItAndChangesNothing) {

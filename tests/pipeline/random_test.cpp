@@ -27,6 +27,27 @@ TEST(Random, DrawsEveryValueFrom0To99AboutEquallyOften) {
     }
 }
 
+// A counter or any fixed step passes the test above, yet each draw then gives away the next:
+// the (draw, next draw) pairs, taken by tenths, would fill only a few of their 100 cells.
+TEST(Random, SuccessiveDrawsAreIndependent) {
+    Reseed(20261218);
+    constexpr int kPairs = 50000;
+    std::array<int, 100> cells{};
+    for (int i = 0; i < kPairs; ++i) {
+        const auto first = static_cast<std::size_t>(DrawPercent() / 10);
+        const auto second = static_cast<std::size_t>(DrawPercent() / 10);
+        ++cells[first * 10 + second];
+    }
+    constexpr double kExpected = kPairs / 100.0;
+    double chi_square = 0;
+    for (int count : cells) {
+        chi_square += (count - kExpected) * (count - kExpected) / kExpected;
+    }
+    // 99 degrees of freedom: mean 99, standard deviation 14; above 180 by chance about once in
+    // a million seeds.
+    EXPECT_LT(chi_square, 180.0) << "successive draws depend on each other";
+}
+
 TEST(Random, ReseedRepeatsTheSequence) {
     const auto draw = [] {
         std::vector<int> values;
@@ -50,15 +71,15 @@ TEST(Random, ClockSeedMovesWithTheClock) {
     EXPECT_NE(ClockSeed(), before);
 }
 
-// Draws from many threads while another reseeds: every value stays in range.
-TEST(Random, ConcurrentDrawsAndReseedsStayInRange) {
+// Draws from many threads while another reseeds. Even unserialized, the values would stay in
+// range: only ThreadSanitizer, which reports the race, can fail this.
+TEST(Random, ConcurrentDrawsAndReseedsRaceFreeUnderThreadSanitizer) {
     std::vector<std::thread> threads;
     threads.reserve(5);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([] {
             for (int i = 0; i < 20000; ++i) {
-                const int value = DrawPercent();
-                ASSERT_TRUE(value >= 0 && value <= 99);
+                DrawPercent();
             }
         });
     }

@@ -20,6 +20,9 @@ public:
 
     using Clock = Stamp (*)();
 
+    // The real monotonic clock.
+    static Stamp RealNow();
+
     // `now` stamps each Show; by default the real monotonic clock.
     explicit RecordingDisplay(Clock now = &RealNow);
     ~RecordingDisplay() override;
@@ -33,8 +36,6 @@ public:
     bool WaitForShows(std::size_t count, std::chrono::seconds patience);
 
 private:
-    static Stamp RealNow();
-
     Clock now_;
     std::mutex lock_;
     std::condition_variable shown_;

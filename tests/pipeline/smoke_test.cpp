@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstddef>
+#include <ostream>
 #include <string>
 
+#include "own_process.h"
 #include "pipeline/start_command.h"
 #include "recording_display.h"
 
@@ -12,42 +15,59 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Digits only, no sign, no separators, no leading zero.
-bool IsDecimalCount(const std::string& text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-           (text == "0" || text.front() != '0');
+struct Case {
+    int presses;
+    bool zero_allowed;  // several consumers can find the list emptied between their two counts
+    std::size_t shows;  // how many to wait for
+};
+
+void PrintTo(const Case& test, std::ostream* out) {
+    *out << test.presses << " presses, \"0\" " << (test.zero_allowed ? "allowed" : "refused");
 }
 
-// Real threads and real sleeps: only what a sleep guarantees is asserted (never early).
-TEST(Smoke, StartedPipelineShowsDecimalCountsNoSoonerThanItsPausesAllow) {
+// Real threads and real sleeps: only what a sleep guarantees is asserted (never early, never
+// more items than the producers had time to append).
+class Smoke : public ::testing::TestWithParam<Case> {
+protected:
+    Smoke() { ClaimProcess(); }
+};
+
+TEST_P(Smoke, StartedPipelineShowsCountsNoSoonerAndNoLargerThanItsPausesAllow) {
+    const auto [presses, zero_allowed, wanted] = GetParam();
     RecordingDisplay display;
-    const auto started = std::chrono::steady_clock::now().time_since_epoch();
-    StartCommand();
-    ASSERT_TRUE(display.WaitForShows(8, 60s)) << "the consumer showed too few counts";
+    const auto first_press = RecordingDisplay::RealNow();
+    auto last_press = first_press;
+    for (int i = 0; i < presses; ++i) {
+        last_press = RecordingDisplay::RealNow();  // before the press replaces the list
+        StartCommand();
+    }
+    ASSERT_TRUE(display.WaitForShows(wanted, 30s)) << "the consumers showed too few counts";
 
     const auto shows = display.Shows();
-    EXPECT_GE(shows.front().at - started, 300ms);
+    EXPECT_GE(shows.front().at - first_press, 300ms) << "a consumer showed before its pause";
     for (std::size_t i = 0; i < shows.size(); ++i) {
-        EXPECT_TRUE(IsDecimalCount(shows[i].text) && shows[i].text != "0") << shows[i].text;
-        if (i > 0) {
-            EXPECT_GE(shows[i].at - shows[i - 1].at, 25ms);
+        const auto& text = shows[i].text;
+        std::size_t count = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+        ASSERT_TRUE(error == std::errc{} && end == text.data() + text.size())
+            << "not a count: " << text;
+        EXPECT_TRUE(count > 0 || zero_allowed) << "\"0\" shown with a single consumer";
+        // Each producer appends at most once a 50 ms pause, plus the one it was pausing for
+        // when the list was replaced.
+        const auto cycles = static_cast<std::size_t>((shows[i].at - last_press) / 50ms) + 1;
+        EXPECT_LE(count, 2 * static_cast<std::size_t>(presses) * cycles)
+            << "more items counted than the producers could append";
+        if (presses == 1 && i > 0) {
+            EXPECT_GE(shows[i].at - shows[i - 1].at, 25ms) << "a drain step came early";
         }
     }
 }
 
-// Several consumers share the list, so one may find it emptied between its two counts and
-// show "0"; whatever it shows is still a plain decimal count.
-TEST(Smoke, SeveralPressesShowOnlyDecimalCounts) {
-    RecordingDisplay display;
-    for (int i = 0; i < 4; ++i) {
-        StartCommand();
-    }
-    ASSERT_TRUE(display.WaitForShows(40, 60s)) << "the consumers showed too few counts";
-    for (const auto& text : display.Texts()) {
-        EXPECT_TRUE(IsDecimalCount(text)) << text;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Pipeline, Smoke, ::testing::Values(Case{1, false, 8}, Case{4, true, 40}),
+                         [](const auto& test) {
+                             const int presses = test.param.presses;
+                             return std::to_string(presses) + (presses == 1 ? "Press" : "Presses");
+                         });
 
 }  // namespace
 }  // namespace pipeline

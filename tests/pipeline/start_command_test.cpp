@@ -14,6 +14,7 @@
 
 #include "pipeline/item_list.h"
 #include "pipeline/launch.h"
+#include "pipeline/random.h"
 #include "pipeline/workers.h"
 #include "recording_display.h"
 #include "virtual_clock.h"
@@ -23,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Ms = VirtualClock::Ms;
+using Items = std::vector<std::string>;
 
 // Stands in for the thread launcher: remembers what was launched and fails where told to.
 struct Launches {
@@ -30,6 +32,7 @@ struct Launches {
     static inline std::vector<ThreadEntry> made;
     static inline int calls = 0;
     static inline int fail_on_call = -1;
+    static inline bool consumers_only = false;  // for a test that appends in the producers' place
 
     static void Launch(ThreadEntry entry) {
         {
@@ -39,6 +42,9 @@ struct Launches {
                     std::make_error_code(std::errc::resource_unavailable_try_again));
             }
             made.push_back(entry);
+            if (consumers_only && entry != &Consumer) {
+                return;
+            }
         }
         std::thread(entry).detach();
     }
@@ -105,24 +111,53 @@ TEST_F(Start, SecondStartDiscardsOldItemsAndEveryWorkerMovesToTheNewList) {
     EXPECT_LE(shown, Count());
 }
 
-TEST_F(Start, AFailedLaunchIsPassedOverAndTheOthersAreStillMade) {
-    const std::vector<ThreadEntry> all{&Consumer, &Producer1, &Producer2};
-    for (int failing = 0; failing < 3; ++failing) {
-        Launches::fail_on_call = Launches::calls + failing;
-        const auto made_before = Launches::Made().size();
-        EXPECT_NO_THROW(StartCommand());
-
-        auto expected = all;
-        expected.erase(expected.begin() + failing);
-        const auto made = Launches::Made();
-        EXPECT_EQ(std::vector<ThreadEntry>(made.begin() + static_cast<std::ptrdiff_t>(made_before),
-                                           made.end()),
-                  expected);
-        clock.WaitUntilPaused(2 * static_cast<std::size_t>(failing + 1));
+TEST_F(Start, APressMidDrainLeavesOnlyTheNewListToCount) {
+    Launches::consumers_only = true;
+    StartCommand();
+    clock.WaitUntilPaused(1);
+    for (int i = 0; i < 5; ++i) {
+        Append("old");
     }
+    EXPECT_EQ(clock.Step(1), 300ms);  // shows 5
+    EXPECT_EQ(clock.Step(1), 325ms);  // removes one, shows 4
+
+    StartCommand();
+    clock.WaitUntilPaused(2);
+    for (int i = 0; i < 3; ++i) {
+        Append("new");
+    }
+    // From 350 ms on the first consumer removes from the new list and counts it alone.
+    clock.RunUntil(1000ms, 2);
+    EXPECT_EQ(display.Texts(), (Items{"5", "4", "2", "1"}));
+    EXPECT_EQ(Count(), 0u);
 }
 
+class FailedLaunch : public Start, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FailedLaunch, IsPassedOverAndTheOthersAreStillMade) {
+    const int failing = GetParam();
+    Launches::fail_on_call = failing;
+    EXPECT_NO_THROW(StartCommand());
+
+    std::vector<ThreadEntry> expected{&Consumer, &Producer1, &Producer2};
+    expected.erase(expected.begin() + failing);
+    EXPECT_EQ(Launches::Made(), expected);
+    clock.WaitUntilPaused(2);
+}
+
+std::string WorkerName(const ::testing::TestParamInfo<int>& failing) {
+    const char* const names[] = {"Consumer", "Producer1", "Producer2"};
+    return names[failing.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, FailedLaunch, ::testing::Values(0, 1, 2), WorkerName);
+
 TEST_F(Start, ThreeStartsRunThreeConsumersAndSixProducersEvenly) {
+    // A known seed for each start, so that a failure can be run again as it was.
+    SetClockSeedFunction([] {
+        static std::uint32_t seed = 20261218;
+        return seed++;
+    });
     for (int i = 0; i < 3; ++i) {
         StartCommand();
     }
@@ -140,10 +175,33 @@ TEST_F(Start, ThreeStartsRunThreeConsumersAndSixProducersEvenly) {
     }
     EXPECT_EQ(consumer_pauses.size(), 3u);
     ASSERT_EQ(producer_cycles.size(), 6u);
-    // About 600 cycles each in 60 s; uneven shares would mean a producer starved or doubled.
+    // Pauses of 99.5 ms on average give each producer 603.5 cycles in 60 s, with a standard
+    // deviation of 7.1: outside 5 of them by chance about once in a million seeds.
     for (const auto& [thread, cycles] : producer_cycles) {
-        EXPECT_GT(cycles, 500);
-        EXPECT_LT(cycles, 720);
+        EXPECT_GE(cycles, 568) << "a producer's pauses are too long on average";
+        EXPECT_LE(cycles, 639) << "a producer's pauses are too short on average";
+    }
+}
+
+// Presses at two clock values draw the sequences of those two seeds.
+TEST(StartCommand, EachStartReseedsFromTheClock) {
+    SetLaunchFunction([](ThreadEntry) {});  // no workers: the test alone draws
+    static std::uint32_t clock_seed = 0;
+    SetClockSeedFunction([] { return clock_seed; });
+    const auto draw = [] {
+        std::vector<int> values(20);
+        for (int& value : values) {
+            value = DrawPercent();
+        }
+        return values;
+    };
+    for (const std::uint32_t seed : {1111u, 2222u}) {
+        clock_seed = seed;
+        StartCommand();
+        const auto after_start = draw();
+        Reseed(seed);
+        EXPECT_EQ(after_start, draw())
+            << "the start with the clock at " << seed << " did not reseed the generator from it";
     }
 }
 

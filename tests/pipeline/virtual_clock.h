@@ -10,6 +10,8 @@
 
 // A clock that stands still until the test steps it. Workers paused on it wake strictly in
 // the order of their wake-up times, so a test sees exact sequences however loaded the machine.
+// Every wait of the test on it gives up after a few seconds of real time and throws, naming
+// what it waited for, so a worker that stopped or never paused fails its test at once.
 class VirtualClock {
 public:
     using Ms = std::chrono::milliseconds;
@@ -20,7 +22,8 @@ public:
         Ms duration;
     };
 
-    // Puts the one virtual clock in place of the workers' real sleep and returns it.
+    // Puts the one virtual clock in place of the workers' real sleep and returns it. Claims the
+    // process: the workers paused on it outlive the test.
     static VirtualClock& Install();
 
     Ms Now();
@@ -43,9 +46,13 @@ public:
 
 private:
     VirtualClock() = default;
+    static VirtualClock& Instance();
     static void PauseHook(Ms duration);
     void Pause(Ms duration);
     bool AllPaused(std::size_t threads) const;  // needs lock_
+    // Waits until AllPaused(threads); throws after the patience runs out. `during` says why.
+    void AwaitAllPaused(std::unique_lock<std::mutex>& lock, std::size_t threads,
+                        const char* during);
 
     std::mutex lock_;
     std::condition_variable changed_;

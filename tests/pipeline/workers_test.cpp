@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pipeline/between_counts.h"
 #include "pipeline/item_list.h"
 #include "pipeline/random.h"
 #include "recording_display.h"
@@ -124,6 +127,50 @@ TEST_F(Workers, TwoConsumersSharingOneItemBothCarryOn) {
     EXPECT_EQ(Count(), 0u);
     clock.WaitUntilPaused(2);  // both are still there, paused
 }
+
+// What another consumer or a press does to the list between a consumer's check and its count.
+struct Landing {
+    const char* name;
+    std::size_t items;
+    void (*lands)();
+};
+
+void PrintTo(const Landing& landing, std::ostream* out) { *out << landing.name; }
+
+class ChangeBetweenCounts : public Workers, public ::testing::WithParamInterface<Landing> {
+protected:
+    static inline std::atomic<void (*)()> landing{nullptr};
+};
+
+TEST_P(ChangeBetweenCounts, ShowsZeroAndTheConsumerGoesOn) {
+    ReplaceWithEmpty();
+    for (std::size_t i = 0; i < GetParam().items; ++i) {
+        Append("test1");
+    }
+    landing = GetParam().lands;
+    SetBetweenCountsFunction([] {
+        if (auto lands = landing.exchange(nullptr)) {
+            lands();
+        }
+    });
+    Launch(&Consumer, 1);
+
+    // At 300 ms the check finds items, the change lands, and the count read afresh is 0. At
+    // 325 ms the removal finds the list empty, which must neither end nor upset the consumer.
+    clock.RunUntil(400ms, 1);
+    Append("test2");
+    Append("test2");
+    clock.RunUntil(1000ms, 1);
+
+    using Shown = std::pair<Ms, std::string>;
+    EXPECT_EQ(TimedShows(), (std::vector<Shown>{{300ms, "0"}, {625ms, "2"}, {650ms, "1"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ChangeBetweenCounts,
+                         ::testing::Values(Landing{"ARemovalTakesTheLastItem", 1,
+                                                   [] { RemoveFirst(); }},
+                                           Landing{"APressReplacesTheList", 3, &ReplaceWithEmpty}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Workers, ProducerPausesSpan50To149AndItAppendsOnlyItsText) {
     SetRunFlag();

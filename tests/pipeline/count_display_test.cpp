@@ -1,0 +1,128 @@
+#include "pipeline/count_display.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pipeline {
+namespace {
+
+using namespace std::chrono_literals;
+using Texts = std::vector<std::string>;
+
+constexpr auto kPatience = 5s;
+
+// Remembers what it was shown; attached only when the test says so.
+class ListDisplay final : public CountDisplay {
+public:
+    void Show(std::string text) override {
+        std::lock_guard lock(lock_);
+        texts_.push_back(std::move(text));
+    }
+    Texts Shown() {
+        std::lock_guard lock(lock_);
+        return texts_;
+    }
+
+private:
+    std::mutex lock_;
+    Texts texts_;
+};
+
+TEST(CountDisplay, ShowCountReachesOnlyTheDisplayAttachedLast) {
+    ListDisplay a;
+    ListDisplay b;
+    ShowCount("none attached");
+
+    AttachCountDisplay(a);
+    ShowCount("1");
+    AttachCountDisplay(b);  // replaces a
+    ShowCount("2");
+    DetachCountDisplay(a);  // a is not attached: b stays
+    ShowCount("3");
+    DetachCountDisplay(b);
+    ShowCount("4");
+
+    EXPECT_EQ(a.Shown(), Texts{"1"}) << "attaching b must replace a";
+    EXPECT_EQ(b.Shown(), (Texts{"2", "3"}))
+        << "detaching a display that is not attached must leave the attached one alone, and "
+           "detaching b must end its shows";
+}
+
+// A display whose Show blocks until the test lets it go, recording when each Show ends.
+class BlockingDisplay final : public CountDisplay {
+public:
+    void Show(std::string text) override {
+        std::unique_lock lock(lock_);
+        events_.push_back("show " + text + " entered");
+        changed_.notify_all();
+        changed_.wait_for(lock, kPatience, [&] { return released_; });
+        events_.push_back("show " + text + " returned");
+    }
+
+    bool WaitForEvents(std::size_t count, std::chrono::milliseconds patience) {
+        std::unique_lock lock(lock_);
+        return changed_.wait_for(lock, patience, [&] { return events_.size() >= count; });
+    }
+    void Record(std::string event) {
+        std::lock_guard lock(lock_);
+        events_.push_back(std::move(event));
+        changed_.notify_all();
+    }
+    void Release() {
+        std::lock_guard lock(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    Texts Events() {
+        std::lock_guard lock(lock_);
+        return events_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    Texts events_;
+    bool released_ = false;
+};
+
+// The window's safe close rests on this: once detaching returns, no worker is in its Show.
+TEST(CountDisplay, DetachWaitsForAShowInFlightAndNoShowFollowsIt) {
+    BlockingDisplay display;
+    AttachCountDisplay(display);
+
+    std::thread consumer([] { ShowCount("7"); });
+    ASSERT_TRUE(display.WaitForEvents(1, kPatience)) << "Show never started";
+
+    std::promise<void> detached;
+    auto detach_done = detached.get_future();
+    std::thread closer([&] {
+        DetachCountDisplay(display);
+        display.Record("detach returned");
+        detached.set_value();
+    });
+
+    // Give a detach that does not wait the time to return while Show is still blocked.
+    display.WaitForEvents(2, 200ms);
+    display.Release();
+    const bool returned = detach_done.wait_for(kPatience) == std::future_status::ready;
+    consumer.join();
+    if (!returned) {
+        closer.detach();
+        FAIL() << "detach did not return after the Show in flight ended";
+    }
+    closer.join();
+
+    ShowCount("8");
+    EXPECT_EQ(display.Events(), (Texts{"show 7 entered", "show 7 returned", "detach returned"}))
+        << "detach must wait for the Show in flight, and no Show may follow it";
+}
+
+}  // namespace
+}  // namespace pipeline
