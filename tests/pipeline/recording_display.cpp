@@ -32,7 +32,7 @@ std::vector<std::string> RecordingDisplay::Texts() {
     return texts;
 }
 
-bool RecordingDisplay::WaitForShows(std::size_t count, std::chrono::seconds patience) {
+bool RecordingDisplay::WaitUntil(Enough enough, std::chrono::seconds patience) {
     std::unique_lock lock(lock_);
-    return shown_.wait_for(lock, patience, [&] { return shows_.size() >= count; });
+    return shown_.wait_for(lock, patience, [&] { return enough(shows_); });
 }

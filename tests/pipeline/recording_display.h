@@ -32,8 +32,10 @@ public:
     std::vector<Shown> Shows();
     std::vector<std::string> Texts();
 
-    // Waits until at least `count` texts have been shown; false if `patience` ran out first.
-    bool WaitForShows(std::size_t count, std::chrono::seconds patience);
+    using Enough = bool (*)(const std::vector<Shown>& shows);
+
+    // Waits until `enough` holds for the texts shown so far; false if `patience` ran out first.
+    bool WaitUntil(Enough enough, std::chrono::seconds patience);
 
 private:
     Clock now_;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "own_process.h"
 #include "pipeline/start_command.h"
@@ -15,10 +16,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using Shows = std::vector<RecordingDisplay::Shown>;
+
+// A lone consumer's drain ends on "1": its first pause-long gap between shows follows that.
+bool FirstDrainEnded(const Shows& shows) {
+    for (std::size_t i = 1; i < shows.size(); ++i) {
+        if (shows[i].at - shows[i - 1].at >= 300ms) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FortyShown(const Shows& shows) { return shows.size() >= 40; }
+
 struct Case {
     int presses;
     bool zero_allowed;  // several consumers can find the list emptied between their two counts
-    std::size_t shows;  // how many to wait for
+    RecordingDisplay::Enough enough;
 };
 
 void PrintTo(const Case& test, std::ostream* out) {
@@ -33,7 +48,7 @@ protected:
 };
 
 TEST_P(Smoke, StartedPipelineShowsCountsNoSoonerAndNoLargerThanItsPausesAllow) {
-    const auto [presses, zero_allowed, wanted] = GetParam();
+    const auto [presses, zero_allowed, enough] = GetParam();
     RecordingDisplay display;
     const auto first_press = RecordingDisplay::RealNow();
     auto last_press = first_press;
@@ -41,7 +56,7 @@ TEST_P(Smoke, StartedPipelineShowsCountsNoSoonerAndNoLargerThanItsPausesAllow) {
         last_press = RecordingDisplay::RealNow();  // before the press replaces the list
         StartCommand();
     }
-    ASSERT_TRUE(display.WaitForShows(wanted, 30s)) << "the consumers showed too few counts";
+    ASSERT_TRUE(display.WaitUntil(enough, 30s)) << "the consumers showed too few counts";
 
     const auto shows = display.Shows();
     EXPECT_GE(shows.front().at - first_press, 300ms) << "a consumer showed before its pause";
@@ -63,7 +78,9 @@ TEST_P(Smoke, StartedPipelineShowsCountsNoSoonerAndNoLargerThanItsPausesAllow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pipeline, Smoke, ::testing::Values(Case{1, false, 8}, Case{4, true, 40}),
+INSTANTIATE_TEST_SUITE_P(Pipeline, Smoke,
+                         ::testing::Values(Case{1, false, &FirstDrainEnded},
+                                           Case{4, true, &FortyShown}),
                          [](const auto& test) {
                              const int presses = test.param.presses;
                              return std::to_string(presses) + (presses == 1 ? "Press" : "Presses");

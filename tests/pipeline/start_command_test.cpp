@@ -128,7 +128,8 @@ TEST_F(Start, APressMidDrainLeavesOnlyTheNewListToCount) {
     }
     // From 350 ms on the first consumer removes from the new list and counts it alone.
     clock.RunUntil(1000ms, 2);
-    EXPECT_EQ(display.Texts(), (Items{"5", "4", "2", "1"}));
+    EXPECT_EQ(display.Texts(), (Items{"5", "4", "2", "1"}))
+        << "after the press only the new list may be counted";
     EXPECT_EQ(Count(), 0u);
 }
 
@@ -176,11 +177,16 @@ TEST_F(Start, ThreeStartsRunThreeConsumersAndSixProducersEvenly) {
     EXPECT_EQ(consumer_pauses.size(), 3u);
     ASSERT_EQ(producer_cycles.size(), 6u);
     // Pauses of 99.5 ms on average give each producer 603.5 cycles in 60 s, with a standard
-    // deviation of 7.1: outside 5 of them by chance about once in a million seeds.
+    // deviation of 7.1, and the six together 3621 with one of 17.3. Each bound lies 5 of them
+    // away: crossed by chance about once in a million seeds.
+    int all_cycles = 0;
     for (const auto& [thread, cycles] : producer_cycles) {
-        EXPECT_GE(cycles, 568) << "a producer's pauses are too long on average";
-        EXPECT_LE(cycles, 639) << "a producer's pauses are too short on average";
+        EXPECT_GE(cycles, 568) << "a producer starved or paused too long";
+        EXPECT_LE(cycles, 639) << "a producer ran too often or paused too briefly";
+        all_cycles += cycles;
     }
+    EXPECT_GE(all_cycles, 3535) << "the producers' pauses are too long on average";
+    EXPECT_LE(all_cycles, 3707) << "the producers' pauses are too short on average";
 }
 
 // Presses at two clock values draw the sequences of those two seeds.

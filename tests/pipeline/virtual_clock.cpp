@@ -59,7 +59,7 @@ void VirtualClock::AwaitAllPaused(std::unique_lock<std::mutex>& lock, std::size_
     std::ostringstream message;
     message << "virtual clock at " << now_.count() << " ms, " << during << ": waited "
             << kPatience.count() << " s for " << threads
-            << " workers to be paused with none due, but " << wakeups_.size() << " are paused";
+            << " workers to be paused with none due; paused: " << wakeups_.size();
     if (!wakeups_.empty()) {
         message << ", the earliest due at " << wakeups_.begin()->count() << " ms";
     }

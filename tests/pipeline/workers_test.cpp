@@ -163,7 +163,8 @@ TEST_P(ChangeBetweenCounts, ShowsZeroAndTheConsumerGoesOn) {
     clock.RunUntil(1000ms, 1);
 
     using Shown = std::pair<Ms, std::string>;
-    EXPECT_EQ(TimedShows(), (std::vector<Shown>{{300ms, "0"}, {625ms, "2"}, {650ms, "1"}}));
+    EXPECT_EQ(TimedShows(), (std::vector<Shown>{{300ms, "0"}, {625ms, "2"}, {650ms, "1"}}))
+        << "the count shown must be read afresh at the showing, and the drain go on after it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, ChangeBetweenCounts,
