@@ -94,21 +94,29 @@ TEST_F(Start, SecondStartDiscardsOldItemsAndEveryWorkerMovesToTheNewList) {
 
     // Up to the first consumer's wake-up, every producer pause that ended, old producers'
     // included, put its item into the new list.
+    const auto appended_by = [&](Ms until, bool including_until) {
+        std::size_t appended = 0;
+        for (const auto& request : clock.Requests()) {
+            const Ms end = request.start + request.duration;
+            appended += IsProducerPause(request.duration) && end > second_start &&
+                        (end < until || (including_until && end == until));
+        }
+        return appended;
+    };
     clock.RunUntil(299ms, 6);
-    std::size_t appended = 0;
-    for (const auto& request : clock.Requests()) {
-        const Ms end = request.start + request.duration;
-        appended += IsProducerPause(request.duration) && end > second_start && end <= clock.Now();
-    }
-    EXPECT_EQ(Count(), appended);
+    EXPECT_EQ(Count(), appended_by(clock.Now(), true));
     EXPECT_TRUE(display.Shows().empty());
 
-    // A producer due at the same moment may append just before or after the count is read.
-    clock.RunUntil(300ms, 6);
-    ASSERT_FALSE(display.Shows().empty());
+    // The list may still be empty at the first consumer's wake-up; then a later check shows
+    // first. No removal comes before the first show, and a producer due at the same moment
+    // may append just before or after the count is read.
+    for (int step = 0; step < 100 && display.Shows().empty(); ++step) {
+        clock.Step(6);
+    }
+    ASSERT_FALSE(display.Shows().empty()) << "no consumer showed a count";
     const auto shown = std::stoul(display.Texts().front());
-    EXPECT_GE(shown, appended);
-    EXPECT_LE(shown, Count());
+    EXPECT_GE(shown, appended_by(clock.Now(), false));
+    EXPECT_LE(shown, appended_by(clock.Now(), true));
 }
 
 TEST_F(Start, APressMidDrainLeavesOnlyTheNewListToCount) {
