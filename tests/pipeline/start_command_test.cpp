@@ -92,8 +92,6 @@ TEST_F(Start, SecondStartDiscardsOldItemsAndEveryWorkerMovesToTheNewList) {
     EXPECT_EQ(Count(), 0u);
     clock.WaitUntilPaused(6);
 
-    // Up to the first consumer's wake-up, every producer pause that ended, old producers'
-    // included, put its item into the new list.
     const auto appended_by = [&](Ms until, bool including_until) {
         std::size_t appended = 0;
         for (const auto& request : clock.Requests()) {
@@ -103,6 +101,8 @@ TEST_F(Start, SecondStartDiscardsOldItemsAndEveryWorkerMovesToTheNewList) {
         }
         return appended;
     };
+    // Up to the first consumer's wake-up, every producer pause that ended, old producers'
+    // included, put its item into the new list.
     clock.RunUntil(299ms, 6);
     EXPECT_EQ(Count(), appended_by(clock.Now(), true));
     EXPECT_TRUE(display.Shows().empty());
@@ -162,7 +162,7 @@ std::string WorkerName(const ::testing::TestParamInfo<int>& failing) {
 INSTANTIATE_TEST_SUITE_P(Start, FailedLaunch, ::testing::Values(0, 1, 2), WorkerName);
 
 TEST_F(Start, ThreeStartsRunThreeConsumersAndSixProducersEvenly) {
-    // A known seed for each start, so that a failure can be run again as it was.
+    // Known seeds, so that a failure can be looked into again with the same draws.
     SetClockSeedFunction([] {
         static std::uint32_t seed = 20261218;
         return seed++;
