@@ -271,15 +271,15 @@ void LabelDisplayTest::aDisplayGoneMidFrameLeavesTheLastTextAndNothingPending() 
     QCOMPARE(label.text(), last);
 
     // Nothing of the display runs once it has gone, and nothing reaches it.
-    EventCount calls(*QCoreApplication::instance(), label, QEvent::MetaCall);
-    EventCount timers(*QCoreApplication::instance(), label, QEvent::Timer);
+    EventCount calls_reaching_the_label(*QCoreApplication::instance(), label, QEvent::MetaCall);
+    EventCount timers_firing_in_the_label(*QCoreApplication::instance(), label, QEvent::Timer);
     const QStringList heard = ScreenReader::NamesOf(label);
     std::thread([] { pipeline::ShowCount("9"); }).join();
     QTest::qWait(100);  // several frames
     QCOMPARE(label.text(), last);
     QCOMPARE(ScreenReader::NamesOf(label), heard);
-    QCOMPARE(calls.Count(), 0);
-    QCOMPARE(timers.Count(), 0);
+    QCOMPARE(calls_reaching_the_label.Count(), 0);
+    QCOMPARE(timers_firing_in_the_label.Count(), 0);
     QVERIFY2(ScreenReader::AllOnLabelThread(), "the label's text was set off its thread");
 }
 
@@ -309,7 +309,8 @@ void LabelDisplayTest::textsFromSeveralThreadsEndOnTheLastAndNeverGoBack() {
         worker.join();
     }
     QVERIFY2(!deadline.hasExpired(), "the workers took more than 30 s to hand their texts over");
-    QTRY_VERIFY_WITH_TIMEOUT(!scene.FrameOpen(), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!scene.FrameOpen(), "the frames went on after the texts stopped",
+                              2000);
 
     // Whichever stream handed over last, its last text is the one the label ends on.
     const QStringList last_texts{QStringLiteral("a%1").arg(kCount),
