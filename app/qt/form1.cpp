@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
+
+#include <algorithm>
 
 #include "app/qt/label_display.h"
 #include "app/qt/outer_geometry.h"
@@ -28,6 +31,22 @@ void RegisterFontSubstitutes(const QString& family) {
                                 QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
 }
 
+// The first of family and its substitutes that is installed, spelt as installed, or family
+// when none is. Asked for a family it does not have, Qt would first have fontconfig rank every
+// installed font as a fallback for it, and only then try the substitutes.
+QString InstalledFamilyFor(const QString& family) {
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& wanted : QStringList{family} + QFont::substitutes(family)) {
+        const auto found = std::find_if(
+            installed.begin(), installed.end(),
+            [&](const QString& name) { return name.compare(wanted, Qt::CaseInsensitive) == 0; });
+        if (found != installed.end()) {
+            return *found;
+        }
+    }
+    return family;
+}
+
 // The window is painted in the button face's colour of the platform's palette.
 QPalette WithButtonFaceWindow(QPalette palette) {
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -46,6 +65,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     form_font.setPixelSize(kFontPixelSize);
     form_font.setStyleHint(QFont::SansSerif);
     setFont(form_font);
+    // Picked on the event loop's first pass, which comes before the first paint: the installed
+    // families are known once Qt has read its font database, as that paint would make it do,
+    // and reading it here would hold the window's showing back. A paint that came first would
+    // reach the same family through the substitutes, only later.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QFont installed = font();
+            installed.setFamily(InstalledFamilyFor(installed.family()));
+            setFont(installed);
+        },
+        Qt::QueuedConnection);
     setPalette(WithButtonFaceWindow(QApplication::palette(this)));
 
     new OuterGeometry(*this, QRect(kFramePosition, size()));
