@@ -35,7 +35,8 @@ e2e_setup() {
     command -v Xvfb >/dev/null ||
         e2e_skip "Xvfb is not installed, so there is no X server to run the window in"
     local tool
-    for tool in xauth mcookie openbox dbus-daemon xdotool xwininfo xprop wmctrl import identify; do
+    for tool in xauth mcookie openbox dbus-daemon xdotool xwininfo xprop wmctrl import identify \
+        convert; do
         command -v "$tool" >/dev/null ||
             e2e_fail "$tool is missing (scripts/install-deps test installs it)"
     done
@@ -230,6 +231,18 @@ e2e_wait_painted() {
         fi
         mv "$after" "$before"
     done
+}
+
+# e2e_label_text FILE: prints "DARK WIDTH" for a captured label: how many of its pixels are dark,
+# as text is on the window's face, and how wide the box around them is; "0 0" when it is blank.
+e2e_label_text() {
+    local dark box=0x0
+    dark=$(convert "ppm:$1" -colorspace Gray -threshold 50% -negate \
+        -format '%[fx:round(mean * w * h)]' info:)
+    if [ "$dark" -gt 0 ]; then
+        box=$(convert "ppm:$1" -colorspace Gray -threshold 50% -format '%@' info:)
+    fi
+    echo "$dark ${box%%x*}"
 }
 
 # e2e_wait_label_change REFERENCE SECONDS: true once the label differs from REFERENCE.
