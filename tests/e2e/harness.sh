@@ -10,6 +10,10 @@ readonly e2e_dir
 # Where the window's controls sit in its client area.
 readonly e2e_button_x=$((28 + 57 / 2)) e2e_button_y=$((16 + 17 / 2))
 readonly e2e_label_crop=109x21+4+48
+# How long the program may take to end once its window is closed: a deadline that tells a hang,
+# not a speed target. Under AddressSanitizer's leak scan, with the end-to-end tests side by side
+# on two cores, it ends within half a second; a heavy build beside them once made that six.
+readonly e2e_close_limit_ms=10000
 
 e2e_pids=()
 e2e_launches=0
@@ -300,13 +304,13 @@ e2e_request_close() {
     wmctrl -i -c "$(printf '0x%x' "$e2e_win")"
 }
 
-# Closes the window and expects the program to end with code 0 within 2 s, having printed
+# Closes the window and expects the program to end with code 0 within the limit, having printed
 # nothing on stderr. Sets e2e_exit_ms.
 e2e_close_and_expect_exit() {
     local start code=0
     start=$(e2e_now_ms)
     e2e_request_close
-    while e2e_running "$e2e_pid" && [ $(($(e2e_now_ms) - start)) -le 2000 ]; do
+    while e2e_running "$e2e_pid" && [ $(($(e2e_now_ms) - start)) -le "$e2e_close_limit_ms" ]; do
         sleep 0.01
     done
     e2e_exit_ms=$(($(e2e_now_ms) - start))
@@ -314,7 +318,7 @@ e2e_close_and_expect_exit() {
         kill -KILL "$e2e_pid"
         wait "$e2e_pid" || true
         e2e_forget_pid "$e2e_pid"
-        e2e_fail "still running 2 s after the window was closed; its stderr:
+        e2e_fail "still running $((e2e_close_limit_ms / 1000)) s after the window was closed; its stderr:
 $(cat "$e2e_stderr")"
     fi
     wait "$e2e_pid" || code=$?
