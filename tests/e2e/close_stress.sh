@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Closes the window at random moments while workers run: after 1 to 50 presses of "start" and
-# a random wait, often in the middle of a drain. Every run must end with code 0 within 2 s of
+# a random wait, often in the middle of a drain. Every run must end with code 0 within 10 s of
 # the close, with nothing on stderr (no toolkit warning, no sanitizer report).
 #   close_stress.sh PROGRAM ARTEFACT_DIR [ROUNDS]    (ROUNDS also from the environment; 30)
 # A long hunt for rare failures, in the sanitizer build:

@@ -10,6 +10,10 @@ readonly e2e_dir
 # Where the window's controls sit in its client area.
 readonly e2e_button_x=$((28 + 57 / 2)) e2e_button_y=$((16 + 17 / 2))
 readonly e2e_label_crop=109x21+4+48
+# How long the program may take to end once its window is closed: a deadline that tells a hang,
+# not a speed target. Under AddressSanitizer's leak scan, with the end-to-end tests side by side
+# on two cores, it ends within half a second; a heavy build beside them once made that six.
+readonly e2e_close_limit_ms=10000
 
 e2e_pids=()
 e2e_launches=0
@@ -35,7 +39,8 @@ e2e_setup() {
     command -v Xvfb >/dev/null ||
         e2e_skip "Xvfb is not installed, so there is no X server to run the window in"
     local tool
-    for tool in xauth mcookie openbox dbus-daemon xdotool xwininfo xprop wmctrl import identify; do
+    for tool in xauth mcookie openbox dbus-daemon xdotool xwininfo xprop wmctrl import identify \
+        convert; do
         command -v "$tool" >/dev/null ||
             e2e_fail "$tool is missing (scripts/install-deps test installs it)"
     done
@@ -232,6 +237,18 @@ e2e_wait_painted() {
     done
 }
 
+# e2e_label_text FILE: prints "DARK WIDTH" for a captured label: how many of its pixels are dark,
+# as text is on the window's face, and how wide the box around them is; "0 0" when it is blank.
+e2e_label_text() {
+    local dark box=0x0
+    dark=$(convert "ppm:$1" -colorspace Gray -threshold 50% -negate \
+        -format '%[fx:round(mean * w * h)]' info:)
+    if [ "$dark" -gt 0 ]; then
+        box=$(convert "ppm:$1" -colorspace Gray -threshold 50% -format '%@' info:)
+    fi
+    echo "$dark ${box%%x*}"
+}
+
 # e2e_wait_label_change REFERENCE SECONDS: true once the label differs from REFERENCE.
 e2e_wait_label_change() {
     local deadline=$(($(e2e_now_ms) + $2 * 1000)) now=$e2e_work/label.now
@@ -287,13 +304,13 @@ e2e_request_close() {
     wmctrl -i -c "$(printf '0x%x' "$e2e_win")"
 }
 
-# Closes the window and expects the program to end with code 0 within 2 s, having printed
+# Closes the window and expects the program to end with code 0 within the limit, having printed
 # nothing on stderr. Sets e2e_exit_ms.
 e2e_close_and_expect_exit() {
     local start code=0
     start=$(e2e_now_ms)
     e2e_request_close
-    while e2e_running "$e2e_pid" && [ $(($(e2e_now_ms) - start)) -le 2000 ]; do
+    while e2e_running "$e2e_pid" && [ $(($(e2e_now_ms) - start)) -le "$e2e_close_limit_ms" ]; do
         sleep 0.01
     done
     e2e_exit_ms=$(($(e2e_now_ms) - start))
@@ -301,7 +318,7 @@ e2e_close_and_expect_exit() {
         kill -KILL "$e2e_pid"
         wait "$e2e_pid" || true
         e2e_forget_pid "$e2e_pid"
-        e2e_fail "still running 2 s after the window was closed; its stderr:
+        e2e_fail "still running $((e2e_close_limit_ms / 1000)) s after the window was closed; its stderr:
 $(cat "$e2e_stderr")"
     fi
     wait "$e2e_pid" || code=$?

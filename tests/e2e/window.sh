@@ -44,10 +44,34 @@ cat "$e2e_work/frame"
 xprop -id "$e2e_win" WM_PROTOCOLS | grep -q WM_DELETE_WINDOW ||
     e2e_fail "the window does not take part in WM_DELETE_WINDOW"
 
+# The label shows its design text, then a count: text again, a digit or two where "Label1" is six
+# characters. A label that went blank, or shows some other word, is no count.
 before=$e2e_work/label.before
 e2e_capture_label "$before"
+read -r dark design_width <<<"$(e2e_label_text "$before")"
+[ "$dark" -gt 0 ] || e2e_fail "before the press the label shows no text"
+echo "before the press the label's text is $design_width px wide"
 e2e_press_start
-e2e_wait_label_change "$before" 10 || e2e_fail "the label did not change within 10 s of a press"
+now=$e2e_work/label.now
+seen="unchanged"
+deadline=$(($(e2e_now_ms) + 10000))
+while :; do
+    e2e_expect_running "while its label was watched"
+    e2e_capture_label "$now"
+    if ! cmp -s "$before" "$now"; then
+        read -r dark width <<<"$(e2e_label_text "$now")"
+        if [ "$dark" -eq 0 ]; then
+            seen="blank"
+        elif [ $((2 * width)) -ge "$design_width" ]; then
+            seen="text $width px wide, too wide for a count"
+        else
+            break
+        fi
+    fi
+    [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "10 s after a press the label is $seen"
+    sleep 0.05
+done
+echo "after the press the label's text is $width px wide"
 screenshot=$e2e_artefacts/window-after-start.png
 timeout 30 import -silent -window "$frame" "$screenshot"
 echo "screenshot: $screenshot"

@@ -1,5 +1,5 @@
-# Starts the program where no display can be opened. It must say so in one line on stderr and
-# end with an exit code of its own: not 0, and not by a signal (Qt's own way out is to abort).
+# Starts the program where no display can be opened. It must say so in one line on stderr that
+# begins with its name, "threadtest: ", and exit with status 1 (Qt's own way out is to abort).
 # Then starts it where one can be opened, to see that the window system's start-up messages
 # still get through.
 #   cmake -DPROGRAM=<threadtest> -P display_startup.cmake
@@ -34,6 +34,8 @@ set(env_2 ${unset_all} DISPLAY=:${free_display})
 set(env_3 ${unset_all} QT_QPA_PLATFORM=xcb)
 set(env_4 ${unset_all} QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=threadtest-no-such-display)
 
+get_filename_component(program_name "${PROGRAM}" NAME)
+
 set(failures "")
 list(LENGTH cases count)
 math(EXPR last "${count} - 1")
@@ -47,12 +49,14 @@ foreach(index RANGE ${last})
     TIMEOUT 60)
   string(REGEX REPLACE "\n$" "" err_trimmed "${err}")
   message(STATUS "${name}: exit ${result}, stderr: ${err_trimmed}")
-  # A number is an exit code; a signal or a timeout comes back as text.
-  if(NOT result MATCHES "^[0-9]+$" OR result EQUAL 0)
-    string(APPEND failures "  ${name}: ended with '${result}', not an exit code other than 0\n")
+  # A signal or a timeout comes back as text.
+  if(NOT result STREQUAL "1")
+    string(APPEND failures "  ${name}: ended with '${result}', not with exit status 1\n")
   endif()
-  if(err_trimmed MATCHES "\n" OR NOT err_trimmed MATCHES "could not open a display")
-    string(APPEND failures "  ${name}: stderr is not the one line:\n${err}\n")
+  string(FIND "${err_trimmed}" "${program_name}: could not open a display" at)
+  if(err_trimmed MATCHES "\n" OR NOT at EQUAL 0)
+    string(APPEND failures
+      "  ${name}: stderr is not one line beginning '${program_name}: could not open a display':\n${err}\n")
   endif()
   if(NOT out STREQUAL "")
     string(APPEND failures "  ${name}: wrote to stdout:\n${out}\n")

@@ -21,6 +21,8 @@ std::vector<pipeline::ThreadEntry> launched;
 void NoteLaunch(pipeline::ThreadEntry entry) { launched.push_back(entry); }
 
 const QRect kFrame(192, 107, 135, 103);
+// A press table's row for the mouse rather than a key.
+constexpr Qt::Key kMouse = Qt::Key_unknown;
 
 QPushButton* Button1(app::TForm1& form) { return form.findChild<QPushButton*>("Button1"); }
 QLabel* Label1(app::TForm1& form) { return form.findChild<QLabel*>("Label1"); }
@@ -36,14 +38,14 @@ private slots:
     void startsWithItsStoredLayout();
     void framedWindowHasTheStoredOuterSize();
     void unframedWindowIsAllClient();
+    void laterResizeIsKept();
     void startStateIsKept_data();
     void startStateIsKept();
     void fontIsElevenPixelSansSerif();
     void windowTakesTheButtonFaceColour();
+    void pressStartsOneConsumerAndTwoProducers_data();
     void pressStartsOneConsumerAndTwoProducers();
     void twoQuickPressesBothReturn();
-    void buttonHasTheFocusAndTheKeyboardPressesIt_data();
-    void buttonHasTheFocusAndTheKeyboardPressesIt();
 };
 
 void Form1Test::initTestCase() { pipeline::SetLaunchFunction(NoteLaunch); }
@@ -98,6 +100,20 @@ void Form1Test::unframedWindowIsAllClient() {
     QCOMPARE(form.frameGeometry(), kFrame);
 }
 
+// The fit comes once: what the user does to the window afterwards is the user's.
+void Form1Test::laterResizeIsKept() {
+    app::TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(form.frameGeometry(), kFrame);
+    const QSize larger = form.size() + QSize(60, 40);
+    form.resize(larger);
+    QTRY_COMPARE(form.size(), larger);
+    form.move(kFrame.topLeft() + QPoint(30, 20));
+    QTRY_COMPARE(form.frameGeometry().topLeft(), kFrame.topLeft() + QPoint(30, 20));
+    QCOMPARE(form.size(), larger);
+}
+
 void Form1Test::startStateIsKept_data() {
     QTest::addColumn<Qt::WindowState>("state");
     QTest::newRow("maximised") << Qt::WindowMaximized;
@@ -111,7 +127,8 @@ void Form1Test::startStateIsKept() {
     app::TForm1 form;
     form.setWindowState(state);
     form.show();
-    QTest::qWait(50);
+    // Offscreen, a window is exposed once the platform has shown it, whatever its state.
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.windowState(), state);
     if (state == Qt::WindowMaximized) {
         QVERIFY(form.frameGeometry().width() > kFrame.width());
@@ -174,14 +191,31 @@ void Form1Test::windowTakesTheButtonFaceColour() {
     }
 }
 
+void Form1Test::pressStartsOneConsumerAndTwoProducers_data() {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("mouse") << kMouse;
+    QTest::newRow("space") << Qt::Key_Space;
+    QTest::newRow("return") << Qt::Key_Return;
+    QTest::newRow("enter") << Qt::Key_Enter;
+}
+
+// The button has the focus, so the keys that press a focused button press it too.
 void Form1Test::pressStartsOneConsumerAndTwoProducers() {
+    QFETCH(Qt::Key, key);
     app::TForm1 form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTest::mouseClick(Button1(form), Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), Button1(form));
+    if (key == kMouse) {
+        QTest::mouseClick(Button1(form), Qt::LeftButton);
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
     const std::vector<pipeline::ThreadEntry> expected{&pipeline::Consumer, &pipeline::Producer1,
                                                       &pipeline::Producer2};
-    QVERIFY(launched == expected);
+    QVERIFY2(launched == expected, "not one consumer, then the two producers");
+    // The press shows nothing itself, not even through the display: only a consumer does.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(Label1(form)->text(), QStringLiteral("Label1"));
 }
 
@@ -194,23 +228,6 @@ void Form1Test::twoQuickPressesBothReturn() {
     QTest::mouseClick(Button1(form), Qt::LeftButton);
     QCOMPARE(launched.size(), 6U);
     QVERIFY(Button1(form)->isEnabled());
-}
-
-void Form1Test::buttonHasTheFocusAndTheKeyboardPressesIt_data() {
-    QTest::addColumn<Qt::Key>("key");
-    QTest::newRow("space") << Qt::Key_Space;
-    QTest::newRow("return") << Qt::Key_Return;
-    QTest::newRow("enter") << Qt::Key_Enter;
-}
-
-void Form1Test::buttonHasTheFocusAndTheKeyboardPressesIt() {
-    QFETCH(Qt::Key, key);
-    app::TForm1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(QApplication::focusWidget(), Button1(form));
-    QTest::keyClick(QApplication::focusWidget(), key);
-    QCOMPARE(launched.size(), 3U);
 }
 
 QTEST_MAIN(Form1Test)

@@ -65,7 +65,9 @@ void IdentityTest::applyIdentity() {
     // Qt names the application after argv[0] unchanged; ours is the rule's.
     app::ApplyIdentity();
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Identity_test"));
-    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("10.0.0.17"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(THREADTEST_VERSION));
+    // What docks and compositors match to the installed desktop entry.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(THREADTEST_APP_ID));
     const QIcon icon = QApplication::windowIcon();
     QVERIFY(!icon.isNull());
     QVERIFY(icon.availableSizes().contains(QSize(32, 32)));

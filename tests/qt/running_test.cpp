@@ -9,12 +9,14 @@
 
 #include "app/qt/form1.h"
 
-// With real workers, which run until the process ends: the tests build on one another, in order.
+// With real workers, which run until the process ends and share the list of the latest press:
+// each test function needs a process of its own, so ctest runs them one by one by name.
 class RunningTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void pressShowsDecimalCountsAndNeverTheDesignText();
+    void init();
+    void onePressShowsCountsAboveZeroAndNeverTheDesignText();
     void twoQuickPressesLeaveTheWindowResponsive();
     void closingWithWorkersRunningEndsTheEventLoop();
 };
@@ -24,7 +26,18 @@ namespace {
 QPushButton* Button1(app::TForm1& form) { return form.findChild<QPushButton*>("Button1"); }
 QLabel* Label1(app::TForm1& form) { return form.findChild<QLabel*>("Label1"); }
 
-const QRegularExpression kDecimal(QStringLiteral("^(0|[1-9][0-9]*)$"));
+// Time for the first count: nominally a consumer's first pause, but sanitizers on a busy
+// machine are slow.
+constexpr int kFirstCountMs = 10000;
+
+const QString kDesignText = QStringLiteral("Label1");
+
+bool pressed_in_this_process = false;
+
+void Press(app::TForm1& form) {
+    pressed_in_this_process = true;
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
+}
 
 // The texts the label shows over a while, sampled as the event loop runs.
 QStringList Watch(QLabel& label, int milliseconds) {
@@ -42,17 +55,29 @@ QStringList Watch(QLabel& label, int milliseconds) {
 
 }  // namespace
 
-void RunningTest::pressShowsDecimalCountsAndNeverTheDesignText() {
+void RunningTest::init() {
+    if (pressed_in_this_process) {
+        QFAIL(
+            "workers of an earlier test still run here: give each test function a process of "
+            "its own (name it on the command line)");
+    }
+}
+
+// A single consumer never shows "0": only it removes items.
+void RunningTest::onePressShowsCountsAboveZeroAndNeverTheDesignText() {
     app::TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QLabel& label = *Label1(form);
-    QCOMPARE(label.text(), QStringLiteral("Label1"));
+    QCOMPARE(label.text(), kDesignText);
 
-    QTest::mouseClick(Button1(form), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(label.text() != QStringLiteral("Label1"), 30000);
+    Press(form);
+    QTRY_VERIFY2_WITH_TIMEOUT(label.text() != kDesignText, "no count after the press",
+                              kFirstCountMs);
+    const QRegularExpression above_zero(QStringLiteral("^[1-9][0-9]*$"));
     for (const QString& text : Watch(label, 1500)) {
-        QVERIFY2(kDecimal.match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(above_zero.match(text).hasMatch(),
+                 qPrintable(QStringLiteral("one consumer showed \"%1\"").arg(text)));
     }
 }
 
@@ -61,13 +86,16 @@ void RunningTest::twoQuickPressesLeaveTheWindowResponsive() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QLabel& label = *Label1(form);
-    QTest::mouseClick(Button1(form), Qt::LeftButton);
-    QTest::mouseClick(Button1(form), Qt::LeftButton);
+    Press(form);
+    Press(form);
     // Both presses are back; the counts are applied by this thread's event loop, so they show
-    // only if nothing the presses started holds the thread up.
-    QTRY_VERIFY_WITH_TIMEOUT(label.text() != QStringLiteral("Label1"), 30000);
+    // only if nothing the presses started holds the thread up. Two consumers can show "0".
+    QTRY_VERIFY2_WITH_TIMEOUT(label.text() != kDesignText, "no count after the presses",
+                              kFirstCountMs);
+    const QRegularExpression decimal(QStringLiteral("^(0|[1-9][0-9]*)$"));
     for (const QString& text : Watch(label, 1000)) {
-        QVERIFY2(kDecimal.match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(decimal.match(text).hasMatch(),
+                 qPrintable(QStringLiteral("not a count: \"%1\"").arg(text)));
     }
 }
 
@@ -75,8 +103,9 @@ void RunningTest::closingWithWorkersRunningEndsTheEventLoop() {
     auto form = std::make_unique<app::TForm1>();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTest::mouseClick(Button1(*form), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(Label1(*form)->text() != QStringLiteral("Label1"), 30000);
+    Press(*form);
+    QTRY_VERIFY2_WITH_TIMEOUT(Label1(*form)->text() != kDesignText, "no count after the press",
+                              kFirstCountMs);
 
     // As in the program: the window is the last one, so closing it quits the loop.
     QTimer::singleShot(100, form.get(), &QWidget::close);

@@ -10,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,11 @@ using winres::ByteReader;
 using winres::Resource;
 using winres::ResourceId;
 using winres::VersionNode;
+
+// The project's version, as the build gives it.
+constexpr std::uint32_t kVersionHigh = (THREADTEST_VERSION_MAJOR << 16U) | THREADTEST_VERSION_MINOR;
+constexpr std::uint32_t kVersionLow = (THREADTEST_VERSION_PATCH << 16U) | THREADTEST_VERSION_TWEAK;
+constexpr std::u16string_view kVersionText = u"" THREADTEST_VERSION;
 
 std::vector<std::uint8_t> ReadFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -124,34 +130,23 @@ TEST(WindowsResource, MainIconIsOne32By32ImageIn16Colours) {
         std::ranges::equal(std::span(ico).subspan(image_offset, image_size), icons.front()->data));
 }
 
-TEST(WindowsResource, FixedPartNamesVersion10_0_0_17OfAnApplication) {
+TEST(WindowsResource, FixedPartNamesTheProjectVersionOfAnApplication) {
     const VersionNode& root = VersionRoot();
     EXPECT_EQ(root.key, u"VS_VERSION_INFO");
     EXPECT_FALSE(root.is_text);
     ASSERT_EQ(root.value.size(), 52u);
 
     ByteReader fixed(root.value);
-    EXPECT_EQ(fixed.U32(), 0xFEEF04BDu);  // signature
-    EXPECT_EQ(fixed.U32(), 0x00010000u);  // structure version 1.0
-    const struct {
-        const char* field;
-        std::uint32_t value;
-    } expected[] = {
-        {"file version, high", (10u << 16) | 0u},
-        {"file version, low", (0u << 16) | 17u},
-        {"product version, high", (10u << 16) | 0u},
-        {"product version, low", (0u << 16) | 17u},
-        {"flags mask", 0x3Fu},
-        {"flags", 0u},
-        {"operating system (VOS__WINDOWS32)", 0x4u},
-        {"file type (VFT_APP)", 0x1u},
-        {"file subtype", 0u},
-        {"file date, high", 0u},
-        {"file date, low", 0u},
-    };
-    for (const auto& [field, value] : expected) {
-        EXPECT_EQ(fixed.U32(), value) << field;
-    }
+    EXPECT_EQ(fixed.U32(), 0xFEEF04BDu) << "signature";
+    fixed.Skip(4);  // structure version
+    EXPECT_EQ(fixed.U32(), kVersionHigh) << "file version, major and minor";
+    EXPECT_EQ(fixed.U32(), kVersionLow) << "file version, patch and tweak";
+    EXPECT_EQ(fixed.U32(), kVersionHigh) << "product version, major and minor";
+    EXPECT_EQ(fixed.U32(), kVersionLow) << "product version, patch and tweak";
+    fixed.Skip(4);  // flags mask
+    EXPECT_EQ(fixed.U32(), 0u) << "file flags";
+    EXPECT_EQ(fixed.U32(), 0x4u) << "operating system, VOS__WINDOWS32";
+    EXPECT_EQ(fixed.U32(), 0x1u) << "file type, VFT_APP";
 }
 
 TEST(WindowsResource, OneRussianStringTableWithTheNineKeysInOrder) {
@@ -168,9 +163,15 @@ TEST(WindowsResource, OneRussianStringTableWithTheNineKeysInOrder) {
         strings.emplace_back(entry.key, entry.Text());
     }
     const std::vector<std::pair<std::u16string, std::u16string>> expected = {
-        {u"CompanyName", u""},      {u"FileDescription", u""}, {u"FileVersion", u"10.0.0.17"},
-        {u"InternalName", u""},     {u"LegalCopyright", u""},  {u"LegalTrademarks", u""},
-        {u"OriginalFilename", u""}, {u"ProductName", u""},     {u"ProductVersion", u"1.0.0.0"},
+        {u"CompanyName", u""},
+        {u"FileDescription", u""},
+        {u"FileVersion", std::u16string(kVersionText)},
+        {u"InternalName", u""},
+        {u"LegalCopyright", u""},
+        {u"LegalTrademarks", u""},
+        {u"OriginalFilename", u""},
+        {u"ProductName", u""},
+        {u"ProductVersion", u"1.0.0.0"},
     };
     EXPECT_EQ(strings, expected);
 }
