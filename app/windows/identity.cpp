@@ -97,15 +97,14 @@ ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
 
 ApplicationWindow::~ApplicationWindow() { DestroyHandle(); }
 
-void ApplicationWindow::ShowWithMainWindow(int show_state) const {
+void ApplicationWindow::ShowWithMainWindow(int show_state) {
     switch (show_state) {
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED:
         case SW_SHOWMINNOACTIVE:
         case SW_FORCEMINIMIZE:
-            // The main window is shown first, so that minimising the program hides it as it
-            // hides it later, and restoring the program brings it back.
-            ShowWindow(main_window_, SW_SHOWNOACTIVATE);
+            // The main window comes when the program is restored.
+            main_window_hidden_ = true;
             ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
             break;
         default:
@@ -125,6 +124,17 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             if (main_window_usable) {
                 SetFocus(main_window_);
                 return 0;
+            }
+            break;
+        case WM_SIZE:
+            // The system hides only owned popups with their minimised owner; the main window
+            // is an ordinary one, so it goes and comes back with the program here.
+            if (wparam == SIZE_MINIMIZED && main_window_usable) {
+                ShowWindow(main_window_, SW_HIDE);
+                main_window_hidden_ = true;
+            } else if (wparam != SIZE_MINIMIZED && main_window_hidden_) {
+                main_window_hidden_ = false;
+                ShowWindow(main_window_, SW_SHOW);
             }
             break;
         case WM_CLOSE:

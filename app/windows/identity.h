@@ -28,12 +28,13 @@ public:
 
     // Shows the program in a start-up show state: the main window in that state, or, for a
     // minimised one, the program minimised to its taskbar button without activation.
-    void ShowWithMainWindow(int show_state) const;
+    void ShowWithMainWindow(int show_state);
 
 private:
     LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
     HWND main_window_ = nullptr;
+    bool main_window_hidden_ = false;  // by minimising the program
 };
 
 }  // namespace app
