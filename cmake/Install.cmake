@@ -23,8 +23,8 @@ endif()
 # The program's identity as the desktop and the package see it. The top level may set
 # any of these first.
 if(NOT DEFINED THREADTEST_PROJECT_LICENSE)
-  # No license has been chosen yet; an SPDX expression replaces this once one is.
-  set(THREADTEST_PROJECT_LICENSE "LicenseRef-proprietary")
+  # As an SPDX expression; LICENSE holds the text.
+  set(THREADTEST_PROJECT_LICENSE "MIT")
 endif()
 if(NOT DEFINED THREADTEST_DEVELOPER_NAME)
   set(THREADTEST_DEVELOPER_NAME "The Threadtest developers")

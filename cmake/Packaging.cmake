@@ -1,24 +1,42 @@
-# The Debian package, built by `cpack -G DEB` from what the install rules put in place.
-# Included at the end of the top level, after every install rule.
+# The packages cpack builds from what the install rules put in place: on Linux the Debian
+# package (`cpack -G DEB`), on Windows a ZIP (`cpack -G ZIP`) of the program with its README and
+# license. Included at the end of the top level, after every install rule.
 
 include_guard(GLOBAL)
+
+if(NOT DEFINED THREADTEST_DEVELOPER_NAME)
+  set(THREADTEST_DEVELOPER_NAME "The Threadtest developers")
+endif()
+
+set(CPACK_PACKAGE_NAME threadtest)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "${THREADTEST_DEVELOPER_NAME}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "watch worker threads share one list")
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  # One folder, threadtest-VERSION-win64, with the program and its documents side by side:
+  # the program needs no DLL beside it.
+  if(TARGET threadtest)
+    install(TARGETS threadtest RUNTIME DESTINATION .)
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  include(CPack)
+  return()
+endif()
 
 # Install.cmake sets the identity only where it installs a desktop application.
 if(NOT DEFINED THREADTEST_MAINTAINER)
   return()
 endif()
 
-set(CPACK_PACKAGE_NAME threadtest)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "${THREADTEST_DEVELOPER_NAME}")
 set(CPACK_PACKAGE_CONTACT "${THREADTEST_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "watch worker threads share one list")
 set(CPACK_PACKAGE_DESCRIPTION
   "Threadtest shows a small window with a start button and a counter. Each press
 of the button starts two producer threads, which append texts to a shared list
 at random intervals, and one consumer thread, which drains the list from its
 front and shows how many items it holds before each removal.")
-set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

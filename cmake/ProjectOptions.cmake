@@ -22,6 +22,11 @@ target_compile_options(threadtest_warnings INTERFACE
 add_library(threadtest_options INTERFACE)
 add_library(threadtest::options ALIAS threadtest_options)
 target_link_libraries(threadtest_options INTERFACE Threads::Threads)
+# Windows executables carry the C++ runtime and the thread library inside, so that they need
+# no DLL beside them.
+if(MINGW)
+  target_link_options(threadtest_options INTERFACE -static)
+endif()
 if(THREADTEST_SANITIZER STREQUAL "address")
   target_compile_options(threadtest_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -1,7 +1,8 @@
 #include "pipeline/pause.h"
 
 #include <atomic>
-#include <thread>
+
+#include "pipeline/system_sleep.h"
 
 namespace pipeline {
 namespace {
@@ -15,7 +16,7 @@ void Pause(std::chrono::milliseconds duration) {
         function(duration);
         return;
     }
-    std::this_thread::sleep_for(duration);
+    SystemSleep(duration);
 }
 
 void SetPauseFunction(PauseFunction function) {
