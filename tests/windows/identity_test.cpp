@@ -13,7 +13,8 @@ std::wstring Wide(std::u16string_view text) { return {text.begin(), text.end()};
 std::string Units(const std::wstring& text) {
     std::string units;
     for (const wchar_t unit : text) {
-        units += " " + std::to_string(static_cast<unsigned>(unit));
+        units += ' ';
+        units += std::to_string(static_cast<unsigned>(unit));
     }
     return units;
 }

@@ -13,6 +13,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -438,40 +439,87 @@ int Rounds() {
     return 30;
 }
 
+// One round of the close stress: a program pressed some times and closed a while after its
+// label first counts.
+struct CloseRound {
+    std::string name;
+    std::chrono::milliseconds delay{};
+    std::unique_ptr<RunningProgram> program;
+    std::optional<Clock::time_point> counting;
+    std::optional<Clock::time_point> closed;
+    std::optional<DWORD> code;
+    double end_ms = 0;
+};
+
+// Moves a round on by what it shows now; false once its program has ended.
+bool Step(CloseRound& round) {
+    if (round.code) {
+        return false;
+    }
+    if ((round.code = round.program->WaitForExit(0ms))) {
+        round.end_ms = round.closed ? MsSince(*round.closed) : 0;
+        return false;
+    }
+    if (!round.counting) {
+        if (WindowText(round.program->Label()) != L"Label1") {
+            round.counting = Clock::now();
+        }
+    } else if (!round.closed && Clock::now() >= *round.counting + round.delay) {
+        PostMessageW(round.program->Form(), WM_CLOSE, 0, 0);
+        round.closed = Clock::now();
+    }
+    return true;
+}
+
 TEST(CloseStress, ClosingAtRandomMomentsMidDrainEndsWithCodeZeroEveryTime) {
     std::random_device seed_source;
     const unsigned seed = seed_source();
     std::mt19937 random(seed);
     std::uniform_int_distribution presses_of(1, 50);
     std::uniform_int_distribution delay_ms_of(0, 600);
+    // Several programs at once, so that the rounds' ends overlap: under an emulator without a
+    // window manager a window takes seconds to go.
+    constexpr int kRoundsAtOnce = 6;
     const int rounds = Rounds();
     std::vector<double> end_ms;
-    for (int round = 1; round <= rounds; ++round) {
-        const int presses = presses_of(random);
-        const int delay_ms = delay_ms_of(random);
-        SCOPED_TRACE("round " + std::to_string(round) + " of " + std::to_string(rounds) + ", " +
-                     std::to_string(presses) + " presses, closed " + std::to_string(delay_ms) +
-                     " ms into the counting, seed " + std::to_string(seed));
-        RunningProgram program(program_path);
-        for (int press = 0; press < presses; ++press) {
-            PostClick(program.Button());
+    for (int first = 1; first <= rounds && !HasFailure(); first += kRoundsAtOnce) {
+        std::vector<CloseRound> wave;
+        for (int number = first; number < first + kRoundsAtOnce && number <= rounds; ++number) {
+            const int presses = presses_of(random);
+            const std::chrono::milliseconds delay(delay_ms_of(random));
+            CloseRound& round = wave.emplace_back();
+            round.name = "round " + std::to_string(number) + " of " + std::to_string(rounds) +
+                         " (" + std::to_string(presses) + " presses, closed " +
+                         std::to_string(delay.count()) + " ms into the counting, seed " +
+                         std::to_string(seed) + ")";
+            round.delay = delay;
+            round.program = std::make_unique<RunningProgram>(program_path);
+            for (int press = 0; press < presses; ++press) {
+                PostClick(round.program->Button());
+            }
         }
-        ASSERT_TRUE(driver::PumpUntil([&] { return WindowText(program.Label()) != L"Label1"; },
-                                      kEventDeadline))
-            << "the presses make Label1 count";
-        driver::PumpFor(std::chrono::milliseconds(delay_ms));
-        const auto closed = Clock::now();
-        PostMessageW(program.Form(), WM_CLOSE, 0, 0);
-        const auto code = program.WaitForExit(kExitDeadline);
-        ASSERT_TRUE(code.has_value()) << "closing Form1 mid-drain ends the program";
-        ASSERT_EQ(*code, 0u) << "closing Form1 mid-drain ends the program with exit code 0";
-        end_ms.push_back(MsSince(closed));
+        const auto deadline = Clock::now() + kEventDeadline + kExitDeadline;
+        while (std::count_if(wave.begin(), wave.end(), Step) > 0 && Clock::now() < deadline) {
+            driver::PumpFor(2ms);
+        }
+        for (const CloseRound& round : wave) {
+            EXPECT_TRUE(round.counting) << round.name << ": the presses make Label1 count";
+            EXPECT_TRUE(round.code) << round.name << ": closing Form1 mid-drain ends the program";
+            if (round.code) {
+                EXPECT_TRUE(round.closed) << round.name << ": the program ended before its close";
+                EXPECT_EQ(*round.code, 0u)
+                    << round.name << ": closing Form1 mid-drain ends the program with exit code 0";
+                end_ms.push_back(round.end_ms);
+            }
+        }
     }
     std::sort(end_ms.begin(), end_ms.end());
-    std::printf(
-        "close stress: %d rounds, exit code 0 each, ended in %.0f/%.0f/%.0f ms "
-        "(min/median/max)\n",
-        rounds, end_ms.front(), end_ms[end_ms.size() / 2], end_ms.back());
+    if (!end_ms.empty()) {
+        std::printf(
+            "close stress: %zu of %d rounds ended, in %.0f/%.0f/%.0f ms after the close "
+            "(min/median/max)\n",
+            end_ms.size(), rounds, end_ms.front(), end_ms[end_ms.size() / 2], end_ms.back());
+    }
 }
 
 }  // namespace
