@@ -60,13 +60,13 @@ RunningProgram::RunningProgram(const std::wstring& path, std::optional<WORD> sho
     }
     std::wstring command_line = L"\"" + path + L"\"";
     if (CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                       nullptr, &startup, &process_) == 0) {
+                       nullptr, &startup, &process_.info) == 0) {
         throw std::runtime_error("the program does not start: error " +
                                  std::to_string(GetLastError()));
     }
     const bool shown = PumpUntil(
         [this] {
-            Search search{process_.dwProcessId};
+            Search search{process_.info.dwProcessId};
             EnumWindows(&FindForm, reinterpret_cast<LPARAM>(&search));
             form_ = search.found;
             // The program shows its own window last, whatever the show state.
@@ -83,22 +83,25 @@ RunningProgram::RunningProgram(const std::wstring& path, std::optional<WORD> sho
     label_ = ChildOfClass(form_, L"Static");
 }
 
-RunningProgram::~RunningProgram() {
-    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(process_.hProcess, 99);
-        WaitForSingleObject(process_.hProcess, 10000);
+RunningProgram::Process::~Process() {
+    if (info.hProcess == nullptr) {
+        return;
     }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
+    if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(info.hProcess, 99);
+        WaitForSingleObject(info.hProcess, 10000);
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
 }
 
 std::optional<DWORD> RunningProgram::WaitForExit(std::chrono::milliseconds deadline) const {
-    if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(deadline.count())) !=
+    if (WaitForSingleObject(process_.info.hProcess, static_cast<DWORD>(deadline.count())) !=
         WAIT_OBJECT_0) {
         return std::nullopt;
     }
     DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
+    GetExitCodeProcess(process_.info.hProcess, &code);
     return code;
 }
 

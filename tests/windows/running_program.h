@@ -17,10 +17,9 @@ public:
     explicit RunningProgram(const std::wstring& path, std::optional<WORD> show_state = {});
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
-    // Ends a process still running, so that a failed test leaves none behind.
-    ~RunningProgram();
+    ~RunningProgram() = default;
 
-    [[nodiscard]] DWORD ProcessId() const { return process_.dwProcessId; }
+    [[nodiscard]] DWORD ProcessId() const { return process_.info.dwProcessId; }
     [[nodiscard]] HWND Form() const { return form_; }
     // The window that owns the form: the one that carries the taskbar button.
     [[nodiscard]] HWND Owner() const { return GetWindow(form_, GW_OWNER); }
@@ -31,7 +30,18 @@ public:
     std::optional<DWORD> WaitForExit(std::chrono::milliseconds deadline) const;
 
 private:
-    PROCESS_INFORMATION process_{};
+    // Ends a process still running, so that a failed test, or a failed start, leaves none
+    // behind.
+    struct Process {
+        Process() = default;
+        Process(const Process&) = delete;
+        Process& operator=(const Process&) = delete;
+        ~Process();
+
+        PROCESS_INFORMATION info{};
+    };
+
+    Process process_;
     HWND form_ = nullptr;
     HWND button_ = nullptr;
     HWND label_ = nullptr;
