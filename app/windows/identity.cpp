@@ -98,6 +98,8 @@ ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
 ApplicationWindow::~ApplicationWindow() { DestroyHandle(); }
 
 void ApplicationWindow::ShowWithMainWindow(int show_state) {
+    // A process's first ShowWindow may be given the launcher's show state whatever it asks, so
+    // the first call here is the one that shows that state.
     switch (show_state) {
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED:

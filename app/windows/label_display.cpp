@@ -70,7 +70,8 @@ void LabelDisplay::TakeText() {
         return;
     }
     SetWindowTextW(label_, Utf16(*text).c_str());
-    // Tells accessibility clients, where the system does not already do so.
+    // Not every system's SetWindowText tells accessibility clients of the new name; where one
+    // does, a second notice is harmless.
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, label_, OBJID_WINDOW, CHILDID_SELF);
     SetTimer(window_, kFrameTimer, FrameMs(window_), nullptr);
 }

@@ -13,6 +13,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
 
     app::ApplicationWindow application(instance);
     app::TForm1 Form1(instance, application.Handle());
+    if (Form1.Handle() == nullptr) {
+        return 1;  // no window to run
+    }
     application.SetMainWindow(Form1.Handle());
     // The launcher's show state: normal, maximised, or minimised without activation.
     application.ShowWithMainWindow(show_state);

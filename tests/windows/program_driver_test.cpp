@@ -418,17 +418,28 @@ TEST(Counting, SpaceAndEnterPressTheFocusedButton) {
 // --- The end --------------------------------------------------------------------------------
 
 TEST(Close, ClosingMidDrainEndsTheProgramWithCodeZero) {
-    RunningProgram program(program_path);
-    PostClick(program.Button());
-    ASSERT_TRUE(
-        driver::PumpUntil([&] { return WindowText(program.Label()) != L"Label1"; }, kEventDeadline))
-        << "a press makes Label1 count";
-    const auto closed = Clock::now();
-    PostMessageW(program.Form(), WM_CLOSE, 0, 0);
-    const auto code = program.WaitForExit(kExitDeadline);
-    ASSERT_TRUE(code.has_value()) << "closing Form1 ends the program";
-    EXPECT_EQ(*code, 0u) << "the program ends with exit code 0";
-    std::printf("closed mid-drain: ended in %.0f ms\n", MsSince(closed));
+    const struct {
+        const char* name;
+        bool from_taskbar;
+    } closes[] = {{"closing Form1", false}, {"closing the program's taskbar button", true}};
+    for (const auto& [name, from_taskbar] : closes) {
+        SCOPED_TRACE(name);
+        RunningProgram program(program_path);
+        PostClick(program.Button());
+        ASSERT_TRUE(driver::PumpUntil([&] { return WindowText(program.Label()) != L"Label1"; },
+                                      kEventDeadline))
+            << "a press makes Label1 count";
+        const auto closed = Clock::now();
+        if (from_taskbar) {
+            PostMessageW(program.Owner(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else {
+            PostMessageW(program.Form(), WM_CLOSE, 0, 0);
+        }
+        const auto code = program.WaitForExit(kExitDeadline);
+        ASSERT_TRUE(code.has_value()) << name << " ends the program";
+        EXPECT_EQ(*code, 0u) << name << " ends the program with exit code 0";
+        std::printf("%s mid-drain: the program ended in %.0f ms\n", name, MsSince(closed));
+    }
 }
 
 int Rounds() {
