@@ -17,4 +17,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Each build tree keeps its own Wine prefix and session state in wine/.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine-run ${CMAKE_BINARY_DIR}/wine)
+get_filename_component(_threadtest_wine_run ${CMAKE_CURRENT_LIST_DIR}/../wine-run ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${_threadtest_wine_run} ${CMAKE_BINARY_DIR}/wine)
