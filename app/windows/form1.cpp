@@ -61,9 +61,9 @@ TForm1::TForm1(HINSTANCE instance, HWND owner) {
         return;
     }
     // Made in the tab order, the button first; placed by ApplyDpi.
-    Button1 = CreateWindowExW(0, L"BUTTON", L"start",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
-                              Handle(), reinterpret_cast<HMENU>(kButton1Id), instance, nullptr);
+    Button1 = CreateWindowExW(
+        0, L"BUTTON", L"start", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+        Handle(), CarriedPointer<HMENU>(INT_PTR{kButton1Id}), instance, nullptr);
     Label1 = CreateWindowExW(0, L"STATIC", L"Label1", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0,
                              Handle(), nullptr, instance, nullptr);
     focus_ = Button1;
@@ -75,7 +75,7 @@ TForm1::TForm1(HINSTANCE instance, HWND owner) {
                      rescaled.height, SWP_NOZORDER | SWP_NOACTIVATE);
         ApplyDpi(window_dpi);
     }
-    display_ = std::make_unique<LabelDisplay>(Label1, Handle());
+    display_ = std::make_unique<LabelDisplay>(Label1);
 }
 
 TForm1::~TForm1() {
@@ -118,7 +118,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             // The dialog manager's Enter presses the button.
             return MAKELRESULT(kButton1Id, DC_HASDEFID);
         case WM_CTLCOLORSTATIC: {
-            const HDC dc = reinterpret_cast<HDC>(wparam);
+            const auto dc = CarriedPointer<HDC>(wparam);
             SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
             SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
@@ -147,7 +147,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             }
             break;
         case WM_DPICHANGED: {
-            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            const auto* suggested = CarriedPointer<const RECT*>(lparam);
             SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
                          suggested->right - suggested->left, suggested->bottom - suggested->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);

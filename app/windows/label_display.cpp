@@ -37,7 +37,7 @@ UINT FrameMs(HWND window) {
 
 }  // namespace
 
-LabelDisplay::LabelDisplay(HWND label, HWND window) : label_(label), window_(window) {
+LabelDisplay::LabelDisplay(HWND label) : label_(label), window_(GetParent(label)) {
     pipeline::AttachCountDisplay(*this);
 }
 

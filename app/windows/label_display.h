@@ -11,11 +11,11 @@ namespace app {
 
 // The consumer's counts, shown as the text of a static control. While it lives it is the
 // attached display; it detaches before it goes, so it must go before the label does. Made on
-// the label's thread, whose window procedure of window passes it the messages it names.
+// the label's thread, whose parent window's procedure passes it the messages it names.
 class LabelDisplay final : public pipeline::CountDisplay {
 public:
-    // window: the label's parent, woken with a posted message and keeping the frame's timer.
-    LabelDisplay(HWND label, HWND window);
+    // The label's parent window is woken with a posted message and keeps the frame's timer.
+    explicit LabelDisplay(HWND label);
     LabelDisplay(const LabelDisplay&) = delete;
     LabelDisplay& operator=(const LabelDisplay&) = delete;
     ~LabelDisplay() override;

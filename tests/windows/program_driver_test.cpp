@@ -333,6 +333,7 @@ struct NameChange {
 };
 std::vector<NameChange> name_changes;
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the hook's signature
 void CALLBACK OnNameChange(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD thread,
                            DWORD) {
     if (object == OBJID_WINDOW && child == CHILDID_SELF) {

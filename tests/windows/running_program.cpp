@@ -20,7 +20,7 @@ struct Search {
 
 // The form: a visible top-level window of the process whose window class is TForm1.
 BOOL CALLBACK FindForm(HWND window, LPARAM context) {
-    auto& search = *reinterpret_cast<Search*>(context);
+    auto& search = *reinterpret_cast<Search*>(context);  // NOLINT(performance-no-int-to-ptr)
     DWORD process_id = 0;
     GetWindowThreadProcessId(window, &process_id);
     if (process_id == search.process_id && ClassName(window) == L"TForm1") {
