@@ -5,8 +5,10 @@ include_guard(DIRECTORY)
 
 set(THREADTEST_WINDOWS_RESOURCE_TEMPLATE "${CMAKE_CURRENT_LIST_DIR}/../app/windows/threadtest.rc.in")
 set(THREADTEST_WINDOWS_ICON "${CMAKE_CURRENT_LIST_DIR}/../app/icons/threadtest.ico")
+set(THREADTEST_WINDOWS_MANIFEST_TEMPLATE "${CMAKE_CURRENT_LIST_DIR}/../app/windows/threadtest.manifest.in")
 cmake_path(NORMAL_PATH THREADTEST_WINDOWS_RESOURCE_TEMPLATE)
 cmake_path(NORMAL_PATH THREADTEST_WINDOWS_ICON)
+cmake_path(NORMAL_PATH THREADTEST_WINDOWS_MANIFEST_TEMPLATE)
 
 # Writes threadtest.rc into the current binary directory and sets <out_var>
 # to its path.
@@ -24,6 +26,8 @@ function(threadtest_configure_windows_resource out_var)
   set(THREADTEST_RC_VERSION_COMMAS
     "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},${PROJECT_VERSION_TWEAK}")
   set(THREADTEST_RC_ICON "${THREADTEST_WINDOWS_ICON}")
+  set(THREADTEST_RC_MANIFEST "${CMAKE_CURRENT_BINARY_DIR}/threadtest.manifest")
+  configure_file("${THREADTEST_WINDOWS_MANIFEST_TEMPLATE}" "${THREADTEST_RC_MANIFEST}" @ONLY)
 
   set(rc_file "${CMAKE_CURRENT_BINARY_DIR}/threadtest.rc")
   configure_file("${THREADTEST_WINDOWS_RESOURCE_TEMPLATE}" "${rc_file}" @ONLY)
@@ -34,7 +38,8 @@ endfunction()
 function(threadtest_add_windows_resource target)
   threadtest_configure_windows_resource(rc_file)
   target_sources(${target} PRIVATE "${rc_file}")
-  # The resource compiler reads the icon, which the build would not
-  # otherwise know about.
-  set_source_files_properties("${rc_file}" PROPERTIES OBJECT_DEPENDS "${THREADTEST_WINDOWS_ICON}")
+  # The resource compiler reads the icon and the manifest, which the build
+  # would not otherwise know about.
+  set_source_files_properties("${rc_file}" PROPERTIES
+    OBJECT_DEPENDS "${THREADTEST_WINDOWS_ICON};${CMAKE_CURRENT_BINARY_DIR}/threadtest.manifest")
 endfunction()

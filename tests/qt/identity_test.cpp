@@ -3,7 +3,10 @@
 #include <QString>
 #include <QTest>
 
+#include <iterator>
+
 #include "app/qt/identity.h"
+#include "tests/name_rule_cases.h"
 
 class IdentityTest : public QObject {
     Q_OBJECT
@@ -17,42 +20,11 @@ private slots:
 void IdentityTest::nameFromPath_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-
-    QTest::newRow("bare name") << "threadtest"
-                               << "Threadtest";
-    QTest::newRow("unix path, dots") << "/usr/bin/THREAD.TEST.exe"
-                                     << "Thread";
-    QTest::newRow("windows path") << R"(C:\Program Files\Thread Test\ThreadTest.exe)"
-                                  << "Threadtest";
-    QTest::newRow("mixed separators") << R"(C:/tools\sub/ThreadTest.EXE)"
-                                      << "Threadtest";
-    QTest::newRow("dot in a directory only") << "/opt/thread.d/./TOOL"
-                                             << "Tool";
-    QTest::newRow("relative") << "./threadtest"
-                              << "Threadtest";
-    QTest::newRow("one letter") << "x"
-                                << "X";
-    QTest::newRow("space kept") << "Thread Test.exe"
-                                << "Thread test";
-    QTest::newRow("digit first") << "1ST.exe"
-                                 << "1st";
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("directory only") << "/usr/bin/"
-                                    << "";
-    QTest::newRow("leading dot") << ".threadtest"
-                                 << "";
-    QTest::newRow("leading dot after directory") << "/home/me/.hidden.exe"
-                                                 << "";
-    QTest::newRow("cyrillic") << u"ПРИМЕР.EXE"_qs << u"Пример"_qs;
-    QTest::newRow("accented first") << u"éCOLE.exe"_qs << u"École"_qs;
-    // Title case, not upper case: one character stays one character.
-    QTest::newRow("digraph") << u"ǆEMAL"_qs << u"ǅemal"_qs;
-    QTest::newRow("sharp s") << u"ßTEST"_qs << u"ßtest"_qs;
-    // Outside the basic plane, in UTF-16 surrogate pairs.
-    QTest::newRow("deseret") << u"\U00010428\U00010400\U00010400"_qs
-                             << u"\U00010400\U00010428\U00010428"_qs;
-    QTest::newRow("uncased first") << u"\U0001D400BC"_qs << u"\U0001D400bc"_qs;
+    for (const name_rule::Case& rule_case : name_rule::kCases) {
+        QTest::newRow(rule_case.label)
+            << QString::fromUtf16(rule_case.path.data(), std::ssize(rule_case.path))
+            << QString::fromUtf16(rule_case.name.data(), std::ssize(rule_case.name));
+    }
 }
 
 void IdentityTest::nameFromPath() {

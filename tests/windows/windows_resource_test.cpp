@@ -29,6 +29,7 @@ using winres::VersionNode;
 constexpr std::uint32_t kVersionHigh = (THREADTEST_VERSION_MAJOR << 16U) | THREADTEST_VERSION_MINOR;
 constexpr std::uint32_t kVersionLow = (THREADTEST_VERSION_PATCH << 16U) | THREADTEST_VERSION_TWEAK;
 constexpr std::u16string_view kVersionText = u"" THREADTEST_VERSION;
+constexpr std::uint16_t kManifestType = 24;
 
 std::vector<std::uint8_t> ReadFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -77,13 +78,29 @@ std::vector<std::u16string> Keys(const VersionNode& node) {
     return keys;
 }
 
-TEST(WindowsResource, HoldsTheMainIconAndOneVersionRecord) {
+TEST(WindowsResource, HoldsTheMainIconOneVersionRecordAndTheManifest) {
     const auto groups = OfType(winres::kGroupIconType);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups.front()->name.text, u"MAINICON");
     EXPECT_EQ(OfType(winres::kIconType).size(), 1u);
     EXPECT_EQ(OfType(winres::kVersionType).size(), 1u);
-    EXPECT_EQ(Resources().size(), 3u);
+    EXPECT_EQ(OfType(kManifestType).size(), 1u);
+    EXPECT_EQ(Resources().size(), 4u);
+}
+
+// The one the loader reads for the process: id 1, run as the invoker, the common controls that
+// give the system's look, and the DPI awareness the layout's scaling relies on.
+TEST(WindowsResource, ManifestIsTheProcessManifest) {
+    const auto manifests = OfType(kManifestType);
+    ASSERT_EQ(manifests.size(), 1u);
+    EXPECT_EQ(manifests.front()->name, (ResourceId{.number = 1, .text = {}}));
+    const std::string text(manifests.front()->data.begin(), manifests.front()->data.end());
+    for (const char* setting :
+         {R"(level="asInvoker")", R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
+          ">true/PM</dpiAware>", ">PerMonitorV2, PerMonitor</dpiAwareness>",
+          "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+        EXPECT_NE(text.find(setting), std::string::npos) << "manifest lacks " << setting;
+    }
 }
 
 TEST(WindowsResource, MainIconIsOne32By32ImageIn16Colours) {

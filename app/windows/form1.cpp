@@ -1,0 +1,168 @@
+#include "app/windows/form1.h"
+
+#include <utility>
+
+#include "app/windows/dpi.h"
+#include "app/windows/label_display.h"
+#include "pipeline/pipeline.h"
+
+namespace app {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TForm1";
+constexpr int kButton1Id = 1;
+
+// The stored layout, in pixels at the design density: the form's outer rectangle on the
+// screen, the controls' within its client area.
+struct Placement {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+constexpr Placement kForm1{192, 107, 135, 103};
+constexpr Placement kButton1{28, 16, 57, 17};
+constexpr Placement kLabel1{4, 48, 109, 21};
+constexpr int kFontHeight = -11;  // character height without internal leading
+
+Placement Scaled(Placement placement, UINT dpi) {
+    return {ScaledForDpi(placement.left, dpi), ScaledForDpi(placement.top, dpi),
+            ScaledForDpi(placement.width, dpi), ScaledForDpi(placement.height, dpi)};
+}
+
+HFONT FormFont(UINT dpi) {
+    return CreateFontW(ScaledForDpi(kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+}
+
+void RegisterFormClass(HINSTANCE instance, WNDPROC procedure) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconW(instance, L"MAINICON");
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    window_class.lpszClassName = kWindowClass;
+    RegisterClassExW(&window_class);
+}
+
+}  // namespace
+
+TForm1::TForm1(HINSTANCE instance, HWND owner) {
+    RegisterFormClass(instance, &TForm1::Procedure);
+    const UINT dpi = SystemDpi();
+    const Placement form = Scaled(kForm1, dpi);
+    // An ordinary resizable window; its rectangle is its outer one, frame and caption included.
+    CreateWindowExW(0, kWindowClass, L"Test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, form.left,
+                    form.top, form.width, form.height, owner, nullptr, instance, this);
+    if (Handle() == nullptr) {
+        return;
+    }
+    // Made in the tab order, the button first; placed by ApplyDpi.
+    Button1 = CreateWindowExW(
+        0, L"BUTTON", L"start", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+        Handle(), CarriedPointer<HMENU>(INT_PTR{kButton1Id}), instance, nullptr);
+    Label1 = CreateWindowExW(0, L"STATIC", L"Label1", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0,
+                             Handle(), nullptr, instance, nullptr);
+    focus_ = Button1;
+    ApplyDpi(dpi);
+    // A window placed on a screen of another density than the system's takes that one.
+    if (const UINT window_dpi = WindowDpi(Handle()); window_dpi != dpi) {
+        const Placement rescaled = Scaled(kForm1, window_dpi);
+        SetWindowPos(Handle(), nullptr, rescaled.left, rescaled.top, rescaled.width,
+                     rescaled.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        ApplyDpi(window_dpi);
+    }
+    display_ = std::make_unique<LabelDisplay>(Label1);
+}
+
+TForm1::~TForm1() {
+    DestroyHandle();
+    // The controls went with the window.
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
+}
+
+void TForm1::Button1Click() { pipeline::StartCommand(); }
+
+void TForm1::ApplyDpi(UINT dpi) {
+    const HFONT font = FormFont(dpi);
+    for (const auto& [control, placement] : {std::pair{Button1, kButton1}, {Label1, kLabel1}}) {
+        const Placement scaled = Scaled(placement, dpi);
+        SetWindowPos(control, nullptr, scaled.left, scaled.top, scaled.width, scaled.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    // No control uses the old font any more.
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
+    font_ = font;
+}
+
+LRESULT TForm1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (display_ && display_->OnMessage(message, wparam)) {
+        return 0;
+    }
+    switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wparam) == kButton1Id && HIWORD(wparam) == BN_CLICKED) {
+                Button1Click();
+                return 0;
+            }
+            break;
+        case DM_GETDEFID:
+            // The dialog manager's Enter presses the button.
+            return MAKELRESULT(kButton1Id, DC_HASDEFID);
+        case WM_CTLCOLORSTATIC: {
+            const auto dc = CarriedPointer<HDC>(wparam);
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        case WM_ACTIVATE:
+            // The focused control is kept while the form is inactive and given back after.
+            if (LOWORD(wparam) == WA_INACTIVE) {
+                if (const HWND focus = GetFocus(); focus != nullptr && IsChild(Handle(), focus)) {
+                    focus_ = focus;
+                }
+            }
+            break;
+        case WM_SETFOCUS:
+            if (focus_ != nullptr) {
+                SetFocus(focus_);
+                return 0;
+            }
+            break;
+        case WM_SYSCOMMAND:
+            // Minimising the form minimises the program to its taskbar button.
+            if ((wparam & 0xFFF0) == SC_MINIMIZE) {
+                if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
+                    ShowWindow(owner, SW_MINIMIZE);
+                    return 0;
+                }
+            }
+            break;
+        case WM_DPICHANGED: {
+            const auto* suggested = CarriedPointer<const RECT*>(lparam);
+            SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            ApplyDpi(HIWORD(wparam));
+            return 0;
+        }
+        case WM_DESTROY:
+            // Before the label goes: no text reaches it afterwards.
+            display_.reset();
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(Handle(), message, wparam, lparam);
+}
+
+}  // namespace app

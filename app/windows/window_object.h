@@ -1,0 +1,38 @@
+#pragma once
+
+#include <windows.h>
+
+namespace app {
+
+// The pointer or handle that a message's parameter, or a window's stored value, carries: an
+// integer by the API's definition.
+template <typename Pointer, typename Integer>
+Pointer CarriedPointer(Integer value) {
+    return reinterpret_cast<Pointer>(value);  // NOLINT(performance-no-int-to-ptr)
+}
+
+// An object that owns one window and handles its messages, from its creation to its end. A
+// derived class registers its window class with Procedure, creates the window with the object
+// as the creation parameter, and destroys it in its own destructor, while it can still answer.
+class WindowObject {
+public:
+    WindowObject(const WindowObject&) = delete;
+    WindowObject& operator=(const WindowObject&) = delete;
+
+    // Null before the window is created and after it is gone.
+    [[nodiscard]] HWND Handle() const { return handle_; }
+
+protected:
+    WindowObject() = default;
+    ~WindowObject() = default;
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    virtual LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) = 0;
+
+    void DestroyHandle();
+
+private:
+    HWND handle_ = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace driver {
+
+// The program under test in a process of its own, seen from outside as an automation client
+// sees it: through its windows, their messages and the system's window functions.
+class RunningProgram {
+public:
+    // Starts the executable at path, with a start-up show state when one is given, and waits
+    // for it to be shown. Throws std::runtime_error when it does not start or show.
+    explicit RunningProgram(const std::wstring& path, std::optional<WORD> show_state = {});
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    ~RunningProgram() = default;
+
+    [[nodiscard]] DWORD ProcessId() const { return process_.info.dwProcessId; }
+    [[nodiscard]] HWND Form() const { return form_; }
+    // The window that owns the form: the one that carries the taskbar button.
+    [[nodiscard]] HWND Owner() const { return GetWindow(form_, GW_OWNER); }
+    [[nodiscard]] HWND Button() const { return button_; }
+    [[nodiscard]] HWND Label() const { return label_; }
+
+    // Waits up to deadline for the process to end; its exit code, or nothing if it did not.
+    std::optional<DWORD> WaitForExit(std::chrono::milliseconds deadline) const;
+
+private:
+    // Ends a process still running, so that a failed test, or a failed start, leaves none
+    // behind.
+    struct Process {
+        Process() = default;
+        Process(const Process&) = delete;
+        Process& operator=(const Process&) = delete;
+        ~Process();
+
+        PROCESS_INFORMATION info{};
+    };
+
+    Process process_;
+    HWND form_ = nullptr;
+    HWND button_ = nullptr;
+    HWND label_ = nullptr;
+};
+
+// A window's text as another process reads it, through WM_GETTEXT.
+std::wstring WindowText(HWND window);
+std::wstring ClassName(HWND window);
+
+// A window's rectangle, on the screen or, for a child, in its parent's client area.
+struct Box {
+    int left;
+    int top;
+    int width;
+    int height;
+    bool operator==(const Box&) const = default;
+};
+Box ScreenBox(HWND window);
+Box ClientBox(HWND child);
+std::string ToString(const Box& box);
+
+// Runs the calling thread's messages (window event callbacks among them) for duration.
+void PumpFor(std::chrono::milliseconds duration);
+// Pumps until condition holds or deadline passes; whether it held.
+template <typename Condition>
+bool PumpUntil(Condition condition, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        PumpFor(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace driver
