@@ -79,6 +79,7 @@ int RunPhaseHere(const std::vector<std::string>& args) {
 }
 
 // One phase in a process of its own; the floor's figures prefixed, all of them suffixed.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): each call names its phase.
 Report::Phase Phase(const char* phase, Workers workers, int presses, const std::string& suffix,
                     const std::string& extra = "") {
     std::vector<std::string> words{"pipeline_bench", "--phase", phase, KindName(workers),
@@ -208,8 +209,9 @@ int main(int argc, char** argv) {
                 broken |= !report.Run(Phase("load", workers, presses, run));
             }
             floor_first = !floor_first;
-            report.AddRatio("cpu_ratio_vs_floor" + k + run, "cpu_per_wall" + k + run,
-                            "floor_cpu_per_wall" + k + run);
+            const std::string k_run = k + run;
+            report.AddRatio("cpu_ratio_vs_floor" + k_run, "cpu_per_wall" + k_run,
+                            "floor_cpu_per_wall" + k_run);
         }
         for (const char* name : {"cpu_per_wall", "floor_cpu_per_wall", "cpu_ratio_vs_floor"}) {
             report.AddSpread(name + k, runs);

@@ -59,6 +59,14 @@ int ExitStatus(bool broken, bool check, int missed) {
     return check && missed > 0 ? 1 : 0;
 }
 
+std::string FigureName(std::initializer_list<std::string_view> parts) {
+    std::string name;
+    for (const auto part : parts) {
+        name += part;
+    }
+    return name;
+}
+
 std::vector<std::string> RunSuffixes(int runs) {
     std::vector<std::string> suffixes;
     for (int run = 1; run <= runs; ++run) {

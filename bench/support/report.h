@@ -1,8 +1,10 @@
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/figure.h"
@@ -25,6 +27,9 @@ std::optional<bool> ParseCheck(const std::vector<std::string>& args);
 
 // What a benchmark exits with: 2 when something broke, 1 when checking and a target was missed.
 int ExitStatus(bool broken, bool check, int missed);
+
+// A figure's name from its parts, in order.
+std::string FigureName(std::initializer_list<std::string_view> parts);
 
 // The suffixes of runs 1 to runs of one phase: _run1, _run2, ...
 std::vector<std::string> RunSuffixes(int runs);

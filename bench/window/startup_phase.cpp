@@ -28,6 +28,7 @@ constexpr const char* kFloors[][2] = {{"bare_widgets_", "widget_floor"}, {"bare_
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names both.
 bool MeasureStartup(Report& report, int runs, int launches) {
     const auto server = PrivateXServer::Start();
     if (!server) {
@@ -67,16 +68,16 @@ bool MeasureStartup(Report& report, int runs, int launches) {
         }
         for (const auto& program : programs) {
             const auto& p = program.prefix;
-            report.Add(
-                {p + "startup_shown_median_ms" + run, Percentile(program.mapped_ms, 0.5), "ms"});
-            report.Add(
-                {p + "startup_painted_median_ms" + run, Percentile(program.painted_ms, 0.5), "ms"});
+            report.Add({FigureName({p, "startup_shown_median_ms", run}),
+                        Percentile(program.mapped_ms, 0.5), "ms"});
+            report.Add({FigureName({p, "startup_painted_median_ms", run}),
+                        Percentile(program.painted_ms, 0.5), "ms"});
         }
         for (const auto& [prefix, floor] : kFloors) {
-            for (const std::string moment : {"shown", "painted"}) {
-                report.AddRatio("startup_" + moment + "_ratio_vs_" + floor + run,
-                                "startup_" + moment + "_median_ms" + run,
-                                prefix + ("startup_" + moment + "_median_ms") + run);
+            for (const char* moment : {"shown", "painted"}) {
+                report.AddRatio(FigureName({"startup_", moment, "_ratio_vs_", floor, run}),
+                                FigureName({"startup_", moment, "_median_ms", run}),
+                                FigureName({prefix, "startup_", moment, "_median_ms", run}));
             }
         }
     }
@@ -86,8 +87,8 @@ bool MeasureStartup(Report& report, int runs, int launches) {
         }
     }
     for (const auto& [prefix, floor] : kFloors) {
-        for (const std::string moment : {"shown", "painted"}) {
-            report.AddSpread("startup_" + moment + "_ratio_vs_" + floor, suffixes);
+        for (const char* moment : {"shown", "painted"}) {
+            report.AddSpread(FigureName({"startup_", moment, "_ratio_vs_", floor}), suffixes);
         }
     }
     report.Add({"startup_launches_per_run", static_cast<double>(launches), "count"});

@@ -158,9 +158,9 @@ int main(int argc, char** argv) {
                                 kLeastSamples, {floor ? "floor_" : "", run});
         }
         floor_first = !floor_first;
-        report.AddRatio("event_loop_lag_p99_ratio_vs_floor" + k_ui + run,
-                        "event_loop_lag_p99_ms" + k_ui + run,
-                        "floor_event_loop_lag_p99_ms" + k_ui + run);
+        const std::string k_run = k_ui + run;
+        report.AddRatio("event_loop_lag_p99_ratio_vs_floor" + k_run,
+                        "event_loop_lag_p99_ms" + k_run, "floor_event_loop_lag_p99_ms" + k_run);
     }
     for (const char* name :
          {"ui_busy_fraction", "ui_repaint_fraction", "handover_calls_per_second",
@@ -177,8 +177,9 @@ int main(int argc, char** argv) {
                             : !RunPhase(report, "cpu", kCpuPresses, kCpu, 0, {"", run});
         }
         floor_first = !floor_first;
-        report.AddRatio("app_cpu_ratio_vs_pipeline_floor" + k + run, "app_cpu_per_wall" + k + run,
-                        "floor_cpu_per_wall" + k + run);
+        const std::string k_run = k + run;
+        report.AddRatio("app_cpu_ratio_vs_pipeline_floor" + k_run, "app_cpu_per_wall" + k_run,
+                        "floor_cpu_per_wall" + k_run);
     }
     for (const std::string& name :
          {"app_cpu_per_wall" + k, "floor_cpu_per_wall" + k, "app_cpu_ratio_vs_pipeline_floor" + k,

@@ -30,7 +30,7 @@ constexpr auto kSettle = 1s;
 constexpr auto kSettleManyPresses = 2s;
 // While samples are short, the loop runs on in steps of this, up to kMostStretch durations.
 constexpr auto kStretchStep = 250ms;
-constexpr int kMostStretch = 4;
+constexpr int kMostStretch = 6;
 
 // Processor time of the calling thread so far, in seconds.
 double ThreadCpuSeconds() {
