@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
+
+#include <algorithm>
 
 #include "app/qt/label_display.h"
 #include "app/qt/outer_geometry.h"
@@ -21,11 +24,24 @@ constexpr int kFontPixelSize = 11;
 
 // The layout's font is rarely installed outside Windows. Its TrueType successor has the same
 // metrics; after it come sans serifs of Arial's metrics, which are close, then common ones.
-void RegisterFontSubstitutes(const QString& family) {
+// Returns the first of them installed, spelt as installed, or family when none is. Resolved
+// here from the installed families: asked for one it does not have, Qt would first have
+// fontconfig rank every installed font as a fallback for it.
+QString InstalledFamilyFor(const QString& family) {
     QFont::insertSubstitutions(family,
                                {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
                                 QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                                 QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& wanted : QStringList{family} + QFont::substitutes(family)) {
+        const auto found = std::find_if(
+            installed.begin(), installed.end(),
+            [&](const QString& name) { return name.compare(wanted, Qt::CaseInsensitive) == 0; });
+        if (found != installed.end()) {
+            return *found;
+        }
+    }
+    return family;
 }
 
 // The window is painted in the button face's colour of the platform's palette.
@@ -42,7 +58,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     ui_->setupUi(this);
 
     QFont form_font = font();
-    RegisterFontSubstitutes(form_font.family());
+    form_font.setFamily(InstalledFamilyFor(form_font.family()));
     form_font.setPixelSize(kFontPixelSize);
     form_font.setStyleHint(QFont::SansSerif);
     setFont(form_font);

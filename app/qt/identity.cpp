@@ -1,14 +1,36 @@
 #include "app/qt/identity.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QChar>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QPixmap>
+#include <QResource>
 
 #include <algorithm>
+#include <cmath>
 
 namespace app {
+namespace {
+
+// The window's icon, kept as its bare pixels, square: decoding any image file, even a PNG
+// named as such, has Qt read every image plugin's metadata first, while the window starts.
+QIcon WindowIcon() {
+    const QByteArray pixels =
+        QResource(QStringLiteral(":/icons/threadtest.argb32")).uncompressedData();
+    const auto side =
+        static_cast<int>(std::lround(std::sqrt(static_cast<double>(pixels.size() / 4))));
+    if (side <= 0 || qsizetype{4} * side * side != pixels.size()) {
+        return {};
+    }
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), side, side,
+                       QImage::Format_ARGB32);
+    // A copy: the image only borrows the bytes.
+    return QIcon(QPixmap::fromImage(image.copy()));
+}
+
+}  // namespace
 
 QString ApplicationNameFromPath(QStringView path) {
     const qsizetype separator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
@@ -37,11 +59,7 @@ void ApplyIdentity() {
     QCoreApplication::setApplicationVersion(QStringLiteral(THREADTEST_VERSION));
     // Lets docks and Wayland compositors match the window to its desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(THREADTEST_APP_ID));
-    // Read as what it is, a PNG, which Qt decodes itself: left to guess, it would load every
-    // image plugin to ask each one, and the window's start-up would wait for them.
-    QImageReader icon_reader(QStringLiteral(":/icons/threadtest.png"), "png");
-    icon_reader.setAutoDetectImageFormat(false);
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon_reader.read())));
+    QApplication::setWindowIcon(WindowIcon());
 }
 
 }  // namespace app

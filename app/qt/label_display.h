@@ -1,19 +1,20 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
-#include <memory>
 #include <string>
 
+#include "pipeline/paced_hand_over.h"
 #include "pipeline/pipeline.h"
 
 class QLabel;
 
 namespace app {
 
-// The consumer's counts, shown as the text of a label. While it lives it is the attached
-// display; it detaches before it goes, so it must go before the label does. Made on the label's
-// thread.
+// The consumer's counts, shown as the text of a label, paced by the label's screen. While it
+// lives it is the attached display. Made and destroyed on the label's thread, and destroyed
+// before the label: it detaches first, then leaves the label on the last text handed over.
 class LabelDisplay final : public QObject, public pipeline::CountDisplay {
     Q_OBJECT
 
@@ -21,22 +22,26 @@ public:
     explicit LabelDisplay(QLabel& label);
     ~LabelDisplay() override;
 
-    // Any thread: leaves text for the label's own thread and returns. Texts that come faster
-    // than that thread takes them are coalesced: it applies the newest one waiting, so the
-    // label goes through the texts in the order of the calls, skips none while it keeps up,
-    // and ends on the last. Each text is the label's text as soon as it is applied; the label
-    // is repainted at most about once a frame, and always ends painted with its last text.
+    // Any thread: leaves text for the label's thread and returns. After a quiet frame the text
+    // is applied as soon as that thread gets to it; texts that follow within the frame replace
+    // one another, and the frame's end applies the newest. So the label's text, and the name a
+    // screen reader hears, changes at most once a frame, never goes back to an older text, and
+    // ends on the last one.
     void Show(std::string text) override;
 
 signals:
-    // A text waits and no call to take it is queued yet.
+    // The label's thread must wake to take a text.
     void TextWaiting(QPrivateSignal);
 
 private:
-    class NewestText;
-    class FramePacer;
+    // The label's thread, on a wake-up and at each frame's end.
+    void TakeNewest();
+    int FrameMs() const;
 
-    std::shared_ptr<NewestText> newest_;
+    QLabel& label_;
+    pipeline::PacedHandOver hand_over_;
+    // Runs only while a frame is open: single-shot, started by each text applied.
+    QTimer frame_{this};
 };
 
 }  // namespace app

@@ -135,7 +135,10 @@ void Form1Test::fontIsElevenPixelSansSerif() {
         });
     for (QWidget* widget : {static_cast<QWidget*>(&form), static_cast<QWidget*>(Button1(form)),
                             static_cast<QWidget*>(Label1(form))}) {
-        QCOMPARE(widget->font().family(), family);
+        // Asked for by an installed name when one is, so that Qt looks no further.
+        const QString asked = widget->font().family();
+        QVERIFY2(asked == family || substitutes.contains(asked.toLower()), qPrintable(asked));
+        QVERIFY2(!any_installed || installed.contains(asked), qPrintable(asked));
         QCOMPARE(widget->font().pixelSize(), 11);
         QVERIFY(!widget->font().bold());
         QVERIFY(!widget->font().italic());

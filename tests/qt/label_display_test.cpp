@@ -3,16 +3,21 @@
 #include <QtGui/qpa/qplatformintegration.h>
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
 #include <QStringList>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,65 +27,14 @@
 
 namespace {
 
-// Notes the label's text each time a queued call reaches it, and on which thread. Each call
-// applies one text, so the calls after the first find the texts applied before the last.
-class CallWatch : public QObject {
-public:
-    explicit CallWatch(QLabel& label) : label_(label) { label.installEventFilter(this); }
-
-    qsizetype Calls() const { return texts_found_.size(); }
-    bool AllOnLabelThread() const { return all_on_label_thread_; }
-    // The texts the calls applied, in order, once all of them have run.
-    QStringList Applied() const { return texts_found_.mid(1) << label_.text(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &label_ && event->type() == QEvent::MetaCall) {
-            texts_found_.append(label_.text());
-            all_on_label_thread_ =
-                all_on_label_thread_ && QThread::currentThread() == label_.thread();
-        }
-        return false;
-    }
-
-private:
-    QLabel& label_;
-    QStringList texts_found_;
-    bool all_on_label_thread_ = true;
-};
-
-// Notes the label's text at each of its paints.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QLabel& label) : label_(label) { label.installEventFilter(this); }
-
-    const QStringList& Painted() const { return painted_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &label_ && event->type() == QEvent::Paint) {
-            painted_.append(label_.text());
-        }
-        return false;
-    }
-
-private:
-    QLabel& label_;
-    QStringList painted_;
-};
-
-// Hands text over from a thread of its own, then delivers the posted events alone: no timer
-// runs, so a frame of the label's repaints that has begun cannot end.
-void ShowAndPost(app::LabelDisplay& display, const char* text) {
-    std::thread([&display, text] { display.Show(text); }).join();
-    QCoreApplication::sendPostedEvents();
-}
-
-// Stands in for a screen reader. Qt reports accessibility changes only while a client
-// listens, and on the offscreen platform nothing but its platform layer can say one does.
+// Stands in for a screen reader, and hears each change of a label's text: QLabel::setText
+// reports it from within the call, so it sees the thread that set the text. Qt reports
+// accessibility changes only while a client listens, and on the offscreen platform nothing but
+// its platform layer can say one does.
 class ScreenReader {
 public:
     ScreenReader() : previous_(QAccessible::installUpdateHandler(&ScreenReader::Hear)) {
+        std::lock_guard lock(Mutex());
         Heard().clear();
         Platform().setActive(true);
     }
@@ -91,26 +45,154 @@ public:
         QAccessible::installUpdateHandler(previous_);
     }
 
-    // How often it has heard that the name of object changed.
-    static qsizetype NameChangesOf(const QObject* object) {
-        return std::count(Heard().begin(), Heard().end(), object);
+    // The names it heard the label take, in order.
+    static QStringList NamesOf(const QLabel& label) {
+        std::lock_guard lock(Mutex());
+        QStringList names;
+        for (const Change& change : Heard()) {
+            if (change.label == &label) {
+                names.append(change.name);
+            }
+        }
+        return names;
+    }
+
+    // Whether every change came on the thread of the label it changed.
+    static bool AllOnLabelThread() {
+        std::lock_guard lock(Mutex());
+        return std::all_of(Heard().begin(), Heard().end(),
+                           [](const Change& change) { return change.on_label_thread; });
     }
 
 private:
+    struct Change {
+        const QLabel* label;
+        QString name;
+        bool on_label_thread;
+    };
+
     static QPlatformAccessibility& Platform() {
         return *QGuiApplicationPrivate::platformIntegration()->accessibility();
     }
-    static std::vector<const QObject*>& Heard() {
-        static std::vector<const QObject*> heard;
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<Change>& Heard() {
+        static std::vector<Change> heard;
         return heard;
     }
     static void Hear(QAccessibleEvent* event) {
-        if (event->type() == QAccessible::NameChanged) {
-            Heard().push_back(event->object());
+        const auto* label = qobject_cast<const QLabel*>(event->object());
+        if (event->type() == QAccessible::NameChanged && label != nullptr) {
+            std::lock_guard lock(Mutex());
+            Heard().push_back({label, label->text(), QThread::currentThread() == label->thread()});
         }
     }
 
     QAccessible::UpdateHandler previous_;
+};
+
+// Counts the events of one type that reach an object, or, watching the application, any
+// object in a tree.
+class EventCount : public QObject {
+public:
+    EventCount(QObject& watched, QEvent::Type type) : watched_(watched), type_(type) {
+        watched.installEventFilter(this);
+    }
+    EventCount(QCoreApplication& application, QObject& tree, QEvent::Type type)
+        : watched_(tree), type_(type), tree_(true) {
+        application.installEventFilter(this);
+    }
+
+    int Count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == type_ && (receiver == &watched_ || (tree_ && InTree(receiver)))) {
+            ++count_;
+        }
+        return false;
+    }
+
+private:
+    bool InTree(const QObject* object) const {
+        for (; object != nullptr; object = object->parent()) {
+            if (object == &watched_) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QObject& watched_;
+    const QEvent::Type type_;
+    const bool tree_ = false;
+    int count_ = 0;
+};
+
+// A label, its display and a screen reader, driven step by step on a clock of the test's own:
+// the label's thread runs posted calls and ends frames only when a step says so.
+class Scene {
+public:
+    Scene() : display_(std::make_unique<app::LabelDisplay>(label_)) {}
+
+    QLabel& Label() { return label_; }
+    app::LabelDisplay* Display() { return display_.get(); }
+    // Queued calls the display's thread has run: its wake-ups other than frames' ends.
+    int Calls() const { return calls_.Count(); }
+
+    bool FrameOpen() const {
+        const auto timers = display_->findChildren<QTimer*>();
+        return std::any_of(timers.begin(), timers.end(),
+                           [](const QTimer* timer) { return timer->isActive(); });
+    }
+
+    // Steps, separated by spaces: a text is handed over on a worker's thread; "." lets the
+    // label's thread run the calls posted to it; "|" ends the frame; "x" destroys the display.
+    // Returns what each "." and "|" changed the label to: "-" for nothing, "a+b" for two
+    // changes. Fails the test when a frame is to end that is not open.
+    QStringList Play(const QString& script) {
+        QStringList changes;
+        for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
+            const qsizetype heard_before = ScreenReader::NamesOf(label_).size();
+            if (step == u".") {
+                QCoreApplication::sendPostedEvents();
+            } else if (step == u"|") {
+                if (!FrameOpen()) {
+                    QTest::qFail("a frame's end is due, but no frame is open", __FILE__, __LINE__);
+                    return changes;
+                }
+                EndFrame();
+            } else if (step == u"x") {
+                display_.reset();
+                continue;
+            } else {
+                std::thread([this, text = step.toStdString()] { display_->Show(text); }).join();
+                continue;
+            }
+            const QStringList heard = ScreenReader::NamesOf(label_).mid(heard_before);
+            changes.append(heard.isEmpty() ? QStringLiteral("-") : heard.join(u'+'));
+        }
+        return changes;
+    }
+
+private:
+    // What the frame's timer does when it fires, without waiting for it.
+    void EndFrame() {
+        for (QTimer* timer : display_->findChildren<QTimer*>()) {
+            if (timer->isActive()) {
+                QTimerEvent fired(timer->timerId());
+                QCoreApplication::sendEvent(timer, &fired);
+            }
+        }
+    }
+
+    QLabel label_{QStringLiteral("Label1")};
+    // Made after the label, so it hears nothing but the display's changes.
+    ScreenReader reader_;
+    std::unique_ptr<app::LabelDisplay> display_;
+    EventCount calls_{*display_, QEvent::MetaCall};
 };
 
 }  // namespace
@@ -119,72 +201,124 @@ class LabelDisplayTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void aBurstCostsTheLabelsThreadOneCallAndEndsOnTheLastText();
-    void textsFromSeveralThreadsApplyInTheOrderTheyCame();
-    void everyTextIsAppliedWhileTheLabelsThreadKeepsUp();
+    void theLabelFollowsTheFrames_data();
+    void theLabelFollowsTheFrames();
+    void aDisplayGoneMidFrameLeavesTheLastTextAndNothingPending_data();
+    void aDisplayGoneMidFrameLeavesTheLastTextAndNothingPending();
+    void textsFromSeveralThreadsEndOnTheLastAndNeverGoBack();
     void countsOfThePipelineReachTheLabel();
-    void callsStillQueuedWhenTheLabelGoesAreDropped();
-    void aTextHandedOverBeforeTheDisplayGoesStillReachesTheLabel();
-    void noCountReachesADetachedDisplay();
-    void aScreenReaderHearsEachTextApplied();
-    void aFramesFirstTextIsPaintedAtOnceAndItsLastAtItsEnd();
-    void aFrameLeftOpenByTheDisplayStillEndsPaintedWithTheLastText();
 };
 
-void LabelDisplayTest::aBurstCostsTheLabelsThreadOneCallAndEndsOnTheLastText() {
-    QLabel label(QStringLiteral("Label1"));
-    CallWatch watch(label);
-    app::LabelDisplay display(label);
-    constexpr int kCount = 500;
+void LabelDisplayTest::theLabelFollowsTheFrames_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("changes");  // what each "." and "|" changed the label to
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<bool>("frameOpen");
 
-    std::thread worker([&display] {
-        for (int i = 1; i <= kCount; ++i) {
-            display.Show(std::to_string(i));
-        }
-    });
-    worker.join();
-    // Handed over, not applied: the label's thread has not run its events yet.
-    QCOMPARE(label.text(), QStringLiteral("Label1"));
-
-    QTRY_COMPARE(label.text(), QString::number(kCount));
-    QCoreApplication::sendPostedEvents();
-    QCOMPARE(watch.Calls(), 1);
-    QVERIFY(watch.AllOnLabelThread());
+    QTest::newRow("a lone text is applied at once") << "7 ." << QStringList{"7"} << 1 << true;
+    QTest::newRow("a burst within a frame costs one call, its end applies the newest")
+        << "3 . 2 1 0 . |" << QStringList{"3", "-", "0"} << 1 << true;
+    QTest::newRow("a burst before the call lands as its newest")
+        << "3 2 1 ." << QStringList{"1"} << 1 << true;
+    QTest::newRow("texts that keep coming change the label once a frame, the last included")
+        << "9 . 8 | 7 | 6 | |" << QStringList{"9", "8", "7", "6", "-"} << 1 << false;
+    QTest::newRow("a quiet frame closes and keeps no timer running")
+        << "7 . |" << QStringList{"7", "-"} << 1 << false;
+    QTest::newRow("after a quiet frame the next text is applied at once")
+        << "5 . | 4 ." << QStringList{"5", "-", "4"} << 2 << true;
 }
 
-void LabelDisplayTest::textsFromSeveralThreadsApplyInTheOrderTheyCame() {
-    QLabel label(QStringLiteral("Label1"));
-    CallWatch watch(label);
-    app::LabelDisplay display(label);
+void LabelDisplayTest::theLabelFollowsTheFrames() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, changes);
+    QFETCH(int, calls);
+    QFETCH(bool, frameOpen);
+
+    Scene scene;
+    const QStringList played = scene.Play(script);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QVERIFY2(ScreenReader::AllOnLabelThread(), "the label's text was set off its thread");
+    QCOMPARE(played, changes);
+    QCOMPARE(scene.Calls(), calls);
+    QCOMPARE(scene.FrameOpen(), frameOpen);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&scene.Label());
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->text(QAccessible::Name), scene.Label().text());
+}
+
+void LabelDisplayTest::aDisplayGoneMidFrameLeavesTheLastTextAndNothingPending_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("last");
+
+    QTest::newRow("a call still queued") << "5"
+                                         << "5";
+    QTest::newRow("a frame open, a text waiting") << "5 . 4"
+                                                  << "4";
+    QTest::newRow("a frame open, nothing waiting") << "5 ."
+                                                   << "5";
+}
+
+void LabelDisplayTest::aDisplayGoneMidFrameLeavesTheLastTextAndNothingPending() {
+    QFETCH(QString, script);
+    QFETCH(QString, last);
+
+    Scene scene;
+    QLabel& label = scene.Label();
+    scene.Play(script + QStringLiteral(" x"));
+    // At once, before the label's thread runs anything.
+    QCOMPARE(label.text(), last);
+
+    // Nothing of the display runs once it has gone, and nothing reaches it.
+    EventCount calls_reaching_the_label(*QCoreApplication::instance(), label, QEvent::MetaCall);
+    EventCount timers_firing_in_the_label(*QCoreApplication::instance(), label, QEvent::Timer);
+    const QStringList heard = ScreenReader::NamesOf(label);
+    std::thread([] { pipeline::ShowCount("9"); }).join();
+    QTest::qWait(100);  // several frames
+    QCOMPARE(label.text(), last);
+    QCOMPARE(ScreenReader::NamesOf(label), heard);
+    QCOMPARE(calls_reaching_the_label.Count(), 0);
+    QCOMPARE(timers_firing_in_the_label.Count(), 0);
+    QVERIFY2(ScreenReader::AllOnLabelThread(), "the label's text was set off its thread");
+}
+
+void LabelDisplayTest::textsFromSeveralThreadsEndOnTheLastAndNeverGoBack() {
+    Scene scene;
     constexpr int kCount = 2000;
     const QStringList streams{QStringLiteral("a"), QStringLiteral("b")};
 
     std::atomic<qsizetype> streams_running = streams.size();
     std::vector<std::thread> workers;
     for (const QString& stream : streams) {
-        workers.emplace_back([&display, &streams_running, prefix = stream.toStdString()] {
+        workers.emplace_back([&scene, &streams_running, prefix = stream.toStdString()] {
             for (int i = 1; i <= kCount; ++i) {
-                display.Show(prefix + std::to_string(i));
+                scene.Display()->Show(prefix + std::to_string(i));
+                // Spread over several frames.
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
             --streams_running;
         });
     }
-    // The label's thread takes texts while they come.
-    while (streams_running > 0) {
+    // The label's thread takes texts while they come, frame after frame.
+    const QDeadlineTimer deadline(30'000);
+    while (streams_running > 0 && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
     }
     for (std::thread& worker : workers) {
         worker.join();
     }
-    QCoreApplication::sendPostedEvents();
+    QVERIFY2(!deadline.hasExpired(), "the workers took more than 30 s to hand their texts over");
+    QTRY_VERIFY2_WITH_TIMEOUT(!scene.FrameOpen(), "the frames went on after the texts stopped",
+                              2000);
 
     // Whichever stream handed over last, its last text is the one the label ends on.
     const QStringList last_texts{QStringLiteral("a%1").arg(kCount),
                                  QStringLiteral("b%1").arg(kCount)};
-    QVERIFY2(last_texts.contains(label.text()), qPrintable(label.text()));
+    QVERIFY2(last_texts.contains(scene.Label().text()), qPrintable(scene.Label().text()));
     // Every text applied was handed over, and an older text of a stream never follows a newer
     // one.
-    const QStringList applied = watch.Applied();
+    const QStringList applied = ScreenReader::NamesOf(scene.Label());
     QHash<QString, int> last_applied;
     for (const QString& text : applied) {
         const QString stream = text.left(1);
@@ -193,127 +327,17 @@ void LabelDisplayTest::textsFromSeveralThreadsApplyInTheOrderTheyCame() {
                  qPrintable(applied.join(u' ')));
         last_applied.insert(stream, number);
     }
-    QVERIFY(watch.AllOnLabelThread());
-}
-
-void LabelDisplayTest::everyTextIsAppliedWhileTheLabelsThreadKeepsUp() {
-    QLabel label(QStringLiteral("Label1"));
-    CallWatch watch(label);
-    app::LabelDisplay display(label);
-
-    QStringList handed_over;
-    for (const char* text : {"3", "2", "1", "2", "2", "0"}) {
-        std::thread([&display, text] { display.Show(text); }).join();
-        handed_over.append(QString::fromLatin1(text));
-        QCoreApplication::sendPostedEvents();
-    }
-    QCOMPARE(watch.Applied(), handed_over);
+    QVERIFY2(ScreenReader::AllOnLabelThread(), "the label's text was set off its thread");
 }
 
 void LabelDisplayTest::countsOfThePipelineReachTheLabel() {
-    QLabel label(QStringLiteral("Label1"));
-    app::LabelDisplay display(label);
+    Scene scene;
     std::thread consumer([] {
         pipeline::ShowCount("3");
         pipeline::ShowCount("2");
     });
     consumer.join();
-    QTRY_COMPARE(label.text(), QStringLiteral("2"));
-}
-
-void LabelDisplayTest::callsStillQueuedWhenTheLabelGoesAreDropped() {
-    auto label = std::make_unique<QLabel>(QStringLiteral("Label1"));
-    auto display = std::make_unique<app::LabelDisplay>(*label);
-    std::thread worker([&display] {
-        for (int i = 0; i < 100; ++i) {
-            display->Show("7");
-        }
-    });
-    worker.join();
-    display.reset();
-    label.reset();
-    // Any call left to run would reach a destroyed label: the sanitizer build would see it.
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-}
-
-void LabelDisplayTest::aTextHandedOverBeforeTheDisplayGoesStillReachesTheLabel() {
-    QLabel label(QStringLiteral("Label1"));
-    auto display = std::make_unique<app::LabelDisplay>(label);
-    std::thread([&display] { display->Show("7"); }).join();
-    display.reset();
-    // The queued call holds nothing of the display: the sanitizer build would see it reach the
-    // freed one.
-    QTRY_COMPARE(label.text(), QStringLiteral("7"));
-}
-
-void LabelDisplayTest::noCountReachesADetachedDisplay() {
-    QLabel label(QStringLiteral("Label1"));
-    { app::LabelDisplay display(label); }
-    std::thread consumer([] { pipeline::ShowCount("5"); });
-    consumer.join();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-    QCOMPARE(label.text(), QStringLiteral("Label1"));
-}
-
-void LabelDisplayTest::aScreenReaderHearsEachTextApplied() {
-    QLabel label(QStringLiteral("Label1"));
-    app::LabelDisplay display(label);
-    ScreenReader reader;
-    QVERIFY(QAccessible::isActive());
-
-    std::thread([&display] { display.Show("3"); }).join();
-    QTRY_COMPARE(label.text(), QStringLiteral("3"));
-    std::thread([&display] { display.Show("2"); }).join();
-    QTRY_COMPARE(label.text(), QStringLiteral("2"));
-
-    QCOMPARE(ScreenReader::NameChangesOf(&label), 2);
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&label);
-    QVERIFY(accessible != nullptr);
-    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("2"));
-}
-
-void LabelDisplayTest::aFramesFirstTextIsPaintedAtOnceAndItsLastAtItsEnd() {
-    QLabel label(QStringLiteral("Label1"));
-    label.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&label));
-    app::LabelDisplay display(label);
-    PaintWatch watch(label);
-
-    for (const char* text : {"5", "4", "3", "2", "1"}) {
-        ShowAndPost(display, text);
-        // The text itself is never held back.
-        QCOMPARE(label.text(), QString::fromLatin1(text));
-    }
-    QCOMPARE(watch.Painted(), QStringList{QStringLiteral("5")});
-
-    // The frame ends: one repaint, with the newest text, and the updates are back on.
-    QTRY_COMPARE(watch.Painted(), (QStringList{QStringLiteral("5"), QStringLiteral("1")}));
-    QVERIFY(label.updatesEnabled());
-
-    // Past a quiet frame, a change is painted at once again.
-    QTest::qWait(200);
-    ShowAndPost(display, "7");
-    QCOMPARE(watch.Painted().last(), QStringLiteral("7"));
-}
-
-void LabelDisplayTest::aFrameLeftOpenByTheDisplayStillEndsPaintedWithTheLastText() {
-    QLabel label(QStringLiteral("Label1"));
-    label.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&label));
-    auto display = std::make_unique<app::LabelDisplay>(label);
-    PaintWatch watch(label);
-
-    ShowAndPost(*display, "3");
-    ShowAndPost(*display, "2");
-    QVERIFY(!label.updatesEnabled());
-    // Handed over and not yet applied when the display goes.
-    std::thread([&display] { display->Show("1"); }).join();
-    display.reset();
-
-    QTRY_COMPARE(watch.Painted().last(), QStringLiteral("1"));
-    QVERIFY(label.updatesEnabled());
+    QTRY_COMPARE(scene.Label().text(), QStringLiteral("2"));
 }
 
 QTEST_MAIN(LabelDisplayTest)
