@@ -20,7 +20,7 @@ QIcon WindowIcon() {
     const QByteArray pixels =
         QResource(QStringLiteral(":/icons/threadtest.argb32")).uncompressedData();
     const auto side =
-        static_cast<int>(std::lround(std::sqrt(static_cast<double>(pixels.size() / 4))));
+        static_cast<int>(std::lround(std::sqrt(static_cast<double>(pixels.size()) / 4)));
     if (side <= 0 || qsizetype{4} * side * side != pixels.size()) {
         return {};
     }
