@@ -5,6 +5,9 @@ namespace bench {
 // Processor time used so far by all threads of this process, in seconds.
 double ProcessCpuSeconds();
 
+// Processor time used so far by the calling thread, in seconds.
+double ThreadCpuSeconds();
+
 // Context switches of this process so far: waits it chose (sleeps, lock waits) and
 // preemptions.
 struct ContextSwitches {

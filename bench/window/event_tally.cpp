@@ -23,12 +23,13 @@ EventTally::Kind KindOf(QEvent::Type type) {
 
 }  // namespace
 
-void EventTally::Add(const QObject* receiver, QEvent::Type type, double seconds) {
+void EventTally::Add(const QObject* receiver, QEvent::Type type, EventTime time) {
     if (std::find(ignored_.begin(), ignored_.end(), receiver) != ignored_.end()) {
         return;
     }
     const Kind kind = KindOf(type);
-    seconds_[kind] += seconds;
+    seconds_[kind] += time.wall_seconds;
+    cpu_seconds_[kind] += time.cpu_seconds;
     ++events_[kind];
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "bench/window/observed_application.h"
+
 class QObject;
 
 namespace bench {
@@ -25,18 +27,21 @@ public:
         kKinds
     };
 
-    void Add(const QObject* receiver, QEvent::Type type, double seconds);
+    void Add(const QObject* receiver, QEvent::Type type, EventTime time);
 
     // Leaves out the events to receiver until told otherwise.
     void Ignore(const QObject* receiver);
     void StopIgnoring(const QObject* receiver);
 
+    // Wall time, and the UI thread's processor time.
     double Seconds(Kind kind) const { return seconds_[kind]; }
+    double CpuSeconds(Kind kind) const { return cpu_seconds_[kind]; }
     long Events(Kind kind) const { return events_[kind]; }
     double AllSeconds() const;
 
 private:
     std::array<double, kKinds> seconds_{};
+    std::array<double, kKinds> cpu_seconds_{};
     std::array<long, kKinds> events_{};
     std::vector<const QObject*> ignored_;
 };

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "bench/support/process_usage.h"
+
 namespace bench {
 
 ObservedApplication::ObservedApplication(int& argc, char** argv)
@@ -20,11 +22,14 @@ bool ObservedApplication::notify(QObject* receiver, QEvent* event) {
     // Read now: the event may be gone once delivered.
     const QEvent::Type type = event->type();
     ++depth_;
+    const double cpu_start = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const bool handled = QApplication::notify(receiver, event);
     const auto end = std::chrono::steady_clock::now();
+    const double cpu_end = ThreadCpuSeconds();
     --depth_;
-    observer_(receiver, type, std::chrono::duration<double>(end - start).count());
+    observer_(receiver, type,
+              {std::chrono::duration<double>(end - start).count(), cpu_end - cpu_start});
     return handled;
 }
 

@@ -10,15 +10,21 @@ class QObject;
 
 namespace bench {
 
-// The application object, telling an observer of each event (and its receiver) that it delivers on
-// its own thread and that no other delivery there encloses, once it has been delivered, with how
-// long that took: what the event loop itself hands out, with all the work done inside it (filters,
-// nested sends, the slot of a queued call). The receiver may be gone by then: it is for
+// How long the UI thread took over one event: wall time, and its own processor time.
+struct EventTime {
+    double wall_seconds = 0;
+    double cpu_seconds = 0;
+};
+
+// The application object, telling an observer of each event (and its receiver) that it delivers
+// on its own thread and that no other delivery there encloses, once it has been delivered, with
+// how long that took: what the event loop itself hands out, with all the work done inside it
+// (filters, nested sends, the slot of a queued call). The receiver may be gone by then: it is for
 // comparing only.
 class ObservedApplication final : public QApplication {
 public:
     using Observer =
-        std::function<void(const QObject* receiver, QEvent::Type type, double seconds)>;
+        std::function<void(const QObject* receiver, QEvent::Type type, EventTime time)>;
 
     ObservedApplication(int& argc, char** argv);
 

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "bench/pipeline/sleeper_floor.h"
@@ -31,13 +30,6 @@ constexpr auto kSettleManyPresses = 2s;
 // While samples are short, the loop runs on in steps of this, up to kMostStretch durations.
 constexpr auto kStretchStep = 250ms;
 constexpr int kMostStretch = 6;
-
-// Processor time of the calling thread so far, in seconds.
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -81,7 +73,7 @@ void RunDisplayLatencyPhase(int presses, std::chrono::milliseconds duration,
     ProgramWindow window;
     DisplayLatencyProbe display(window.Label(), true);
     application.SetObserver([&display](const QObject* /*receiver*/, QEvent::Type /*type*/,
-                                       double /*seconds*/) { display.LookAtLabel(); });
+                                       EventTime /*time*/) { display.LookAtLabel(); });
     window.Press(presses);
     RunEventLoopFor(kSettle);
 
@@ -124,8 +116,8 @@ void RunUiLoadPhase(int presses, std::chrono::milliseconds duration, std::size_t
     const double resident_before = ResidentKiB();
     const double cpu_before = ProcessCpuSeconds();
     const auto start = Clock::now();
-    application.SetObserver([&tally](const QObject* receiver, QEvent::Type type, double seconds) {
-        tally.Add(receiver, type, seconds);
+    application.SetObserver([&tally](const QObject* receiver, QEvent::Type type, EventTime time) {
+        tally.Add(receiver, type, time);
     });
     probe.Start();
     RunEventLoopAtLeast(
@@ -142,6 +134,11 @@ void RunUiLoadPhase(int presses, std::chrono::milliseconds duration, std::size_t
     const double handover_seconds =
         tally.Seconds(EventTally::kQueuedCall) + tally.Seconds(EventTally::kTimer);
     Print("ui_busy_fraction" + k, handover_seconds / wall, "fraction");
+    // The same in the UI thread's processor time: what is left once the workers' preempting it
+    // inside the hand-over is taken out.
+    Print("ui_busy_cpu_fraction" + k,
+          (tally.CpuSeconds(EventTally::kQueuedCall) + tally.CpuSeconds(EventTally::kTimer)) / wall,
+          "fraction");
     Print("ui_queued_call_fraction" + k, tally.Seconds(EventTally::kQueuedCall) / wall, "fraction");
     Print("ui_repaint_fraction" + k, tally.Seconds(EventTally::kRepaint) / wall, "fraction");
     Print("ui_all_events_fraction" + k, tally.AllSeconds() / wall, "fraction");
@@ -195,8 +192,8 @@ void RunCpuPhase(int presses, std::chrono::milliseconds duration, const std::str
     RunEventLoopFor(kSettle);
 
     EventTally tally;
-    application.SetObserver([&tally](const QObject* receiver, QEvent::Type type, double seconds) {
-        tally.Add(receiver, type, seconds);
+    application.SetObserver([&tally](const QObject* receiver, QEvent::Type type, EventTime time) {
+        tally.Add(receiver, type, time);
     });
     const double cpu_before = ProcessCpuSeconds();
     const double ui_cpu_before = ThreadCpuSeconds();
