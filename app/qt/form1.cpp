@@ -24,14 +24,17 @@ constexpr int kFontPixelSize = 11;
 
 // The layout's font is rarely installed outside Windows. Its TrueType successor has the same
 // metrics; after it come sans serifs of Arial's metrics, which are close, then common ones.
-// Returns the first of them installed, spelt as installed, or family when none is. Resolved
-// here from the installed families: asked for one it does not have, Qt would first have
-// fontconfig rank every installed font as a fallback for it.
-QString InstalledFamilyFor(const QString& family) {
+void RegisterFontSubstitutes(const QString& family) {
     QFont::insertSubstitutions(family,
                                {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
                                 QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                                 QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
+}
+
+// The first of family and its substitutes that is installed, spelt as installed, or family
+// when none is. Asked for a family it does not have, Qt would first have fontconfig rank every
+// installed font as a fallback for it, and only then try the substitutes.
+QString InstalledFamilyFor(const QString& family) {
     const QStringList installed = QFontDatabase::families();
     for (const QString& wanted : QStringList{family} + QFont::substitutes(family)) {
         const auto found = std::find_if(
@@ -58,10 +61,22 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     ui_->setupUi(this);
 
     QFont form_font = font();
-    form_font.setFamily(InstalledFamilyFor(form_font.family()));
+    RegisterFontSubstitutes(form_font.family());
     form_font.setPixelSize(kFontPixelSize);
     form_font.setStyleHint(QFont::SansSerif);
     setFont(form_font);
+    // Picked on the event loop's first pass, which comes before the first paint: the installed
+    // families are known once Qt has read its font database, as that paint would make it do,
+    // and reading it here would hold the window's showing back. A paint that came first would
+    // reach the same family through the substitutes, only later.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QFont installed = font();
+            installed.setFamily(InstalledFamilyFor(installed.family()));
+            setFont(installed);
+        },
+        Qt::QueuedConnection);
     setPalette(WithButtonFaceWindow(QApplication::palette(this)));
 
     new OuterGeometry(*this, QRect(kFramePosition, size()));

@@ -122,6 +122,8 @@ void Form1Test::startStateIsKept() {
 
 void Form1Test::fontIsElevenPixelSansSerif() {
     app::TForm1 form;
+    // The installed family is picked once the event loop runs.
+    QCoreApplication::sendPostedEvents();
     const QString family = QStringLiteral("MS Sans Serif");
     const QStringList substitutes = QFont::substitutes(family);
     QVERIFY(!substitutes.isEmpty());
