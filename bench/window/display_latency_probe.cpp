@@ -1,0 +1,89 @@
+#include "bench/window/display_latency_probe.h"
+
+#include <QLabel>
+#include <QLatin1String>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <utility>
+
+namespace bench {
+
+bool DisplayLatencyProbe::ShortText::operator==(const QString& text) const {
+    return text == QLatin1String(digits.data(), static_cast<qsizetype>(size));
+}
+
+DisplayLatencyProbe::DisplayLatencyProbe(QLabel& label, bool checks)
+    : label_(label), display_(label), checks_(checks) {
+    // In place of the display just made, which goes on doing the work.
+    pipeline::AttachCountDisplay(*this);
+    latencies_ms_.reserve(std::size_t{1} << 20);
+}
+
+DisplayLatencyProbe::~DisplayLatencyProbe() { pipeline::DetachCountDisplay(*this); }
+
+void DisplayLatencyProbe::Show(std::string text) {
+    const auto started = Clock::now();
+    shows_.fetch_add(1, std::memory_order_relaxed);
+    if (!checks_) {
+        display_.Show(std::move(text));
+        return;
+    }
+    Waiting show{started, {}};
+    show.text.size = std::min(text.size(), show.text.digits.size());
+    std::copy_n(text.begin(), show.text.size, show.text.digits.begin());
+    const bool timed = open_.load(std::memory_order_acquire);
+    display_.Show(std::move(text));
+    // Shows are made one at a time, so the checks are queued in the order of the Shows.
+    QMetaObject::invokeMethod(
+        &label_, [this, show, timed] { Check(show, timed); }, Qt::QueuedConnection);
+}
+
+void DisplayLatencyProbe::Open() { open_.store(true, std::memory_order_release); }
+
+void DisplayLatencyProbe::Close() { open_.store(false, std::memory_order_release); }
+
+std::uint64_t DisplayLatencyProbe::Shows() const { return shows_.load(std::memory_order_relaxed); }
+
+void DisplayLatencyProbe::Check(const Waiting& show, bool timed) {
+    if (timed) {
+        unresolved_.push_back(show);
+    }
+    if (show.text == label_.text()) {
+        Resolve(unresolved_.size());
+    } else if (timed) {
+        ++stale_checks_;
+    }
+}
+
+void DisplayLatencyProbe::LookAtLabel() {
+    QString text = label_.text();
+    if (text == last_seen_) {
+        return;
+    }
+    last_seen_ = text;
+    if (unresolved_.empty()) {
+        return;
+    }
+    // The label changed since the last look: to the text of the newest waiting Show that has
+    // it, which is shown with all before it; a text none of them has is a later Show's, whose
+    // check is still to come, so all of them are.
+    std::size_t shown = unresolved_.size();
+    const auto found = std::find_if(unresolved_.rbegin(), unresolved_.rend(),
+                                    [&text](const Waiting& show) { return show.text == text; });
+    if (found != unresolved_.rend()) {
+        shown = static_cast<std::size_t>(unresolved_.rend() - found);
+    }
+    Resolve(shown);
+}
+
+void DisplayLatencyProbe::Resolve(std::size_t count) {
+    const auto now = Clock::now();
+    for (std::size_t i = 0; i < count; ++i) {
+        latencies_ms_.push_back(
+            std::chrono::duration<double, std::milli>(now - unresolved_[i].started).count());
+    }
+    unresolved_.erase(unresolved_.begin(), unresolved_.begin() + static_cast<long>(count));
+}
+
+}  // namespace bench

@@ -1,0 +1,87 @@
+#include "bench/window/soak.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/support/figure.h"
+#include "bench/support/process_usage.h"
+#include "bench/window/program_window.h"
+#include "pipeline/item_list.h"
+
+namespace bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kMinute = 60s;
+constexpr auto kLookEvery = 100ms;
+constexpr double kMostGrowthPercent = 5;
+
+void Print(const std::string& name, double value, const std::string& unit) {
+    PrintFigure({name, value, unit});
+}
+
+}  // namespace
+
+long ListLengthBound(int presses) {
+    constexpr long kItemsPerProducer = (300 + 25) / 50 + 1;
+    return 2L * presses * kItemsPerProducer;
+}
+
+void RunSoak(int presses, int minutes) {
+    PlatformArguments arguments;
+    const QApplication application(arguments.Argc(), arguments.Argv());
+    ProgramWindow window;
+    window.Press(presses);
+
+    std::size_t longest_this_minute = 0;
+    std::size_t longest = 0;
+    QTimer look;
+    look.setInterval(kLookEvery);
+    QObject::connect(&look, &QTimer::timeout, &look, [&longest_this_minute] {
+        longest_this_minute = std::max(longest_this_minute, pipeline::Count());
+    });
+    look.start();
+
+    double resident_first = 0;
+    double resident_last = 0;
+    for (int minute = 1; minute <= minutes; ++minute) {
+        RunEventLoopFor(kMinute);
+        const double resident = ResidentKiB();
+        const auto m = "_minute_" + std::to_string(minute);
+        Print("soak_rss_kib" + m, resident, "KiB");
+        Print("soak_list_length" + m, static_cast<double>(pipeline::Count()), "count");
+        Print("soak_list_length_max" + m, static_cast<double>(longest_this_minute), "count");
+        longest = std::max(longest, longest_this_minute);
+        longest_this_minute = 0;
+        if (minute == 1) {
+            resident_first = resident;
+        }
+        resident_last = resident;
+    }
+
+    const double growth = (resident_last - resident_first) / resident_first * 100;
+    const bool memory_ok = growth < kMostGrowthPercent;
+    const long bound = ListLengthBound(presses);
+    const bool list_ok = static_cast<long>(longest) <= bound;
+    Print("soak_presses", presses, "count");
+    Print("soak_minutes", minutes, "count");
+    Print("soak_rss_growth_after_minute_1_percent", growth, "percent");
+    Print("soak_rss_growth_target_percent", kMostGrowthPercent, "percent");
+    Print("soak_rss_growth_ok", memory_ok ? 1 : 0, "bool");
+    Print("soak_list_length_max", static_cast<double>(longest), "count");
+    Print("soak_list_length_bound", static_cast<double>(bound), "count");
+    Print("soak_list_length_bounded", list_ok ? 1 : 0, "bool");
+    std::fflush(stdout);
+    // The workers never stop: leave without unwinding.
+    std::_Exit(memory_ok && list_ok ? 0 : 1);
+}
+
+}  // namespace bench
