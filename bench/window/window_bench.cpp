@@ -72,6 +72,9 @@ int RunPhaseHere(const std::vector<std::string>& args) {
     if (args[0] == "cpu") {
         bench::RunCpuPhase(presses, duration, args.size() == 5 ? args[4] : "");
     }
+    if (args[0] == "label-floor") {
+        bench::RunLabelFloorPhase(duration);
+    }
     return 2;
 }
 
@@ -180,12 +183,18 @@ int main(int argc, char** argv) {
         const std::string k_run = k + run;
         report.AddRatio("app_cpu_ratio_vs_pipeline_floor" + k_run, "app_cpu_per_wall" + k_run,
                         "floor_cpu_per_wall" + k_run);
+        // For information: the UI thread against a bare label changed once a frame.
+        broken |= !RunPhase(report, "label-floor", 1, kCpu, 0, {"", run});
+        report.AddRatio("app_ui_thread_cpu_ratio_vs_label_floor" + k_run,
+                        "app_ui_thread_cpu_per_wall" + k_run, "label_floor_ui_cpu_per_wall" + run);
     }
     for (const std::string& name :
          {"app_cpu_per_wall" + k, "floor_cpu_per_wall" + k, "app_cpu_ratio_vs_pipeline_floor" + k,
           "app_ui_thread_cpu_per_wall" + k, "ui_wakeups_per_second" + k,
           "ui_queued_calls_per_second" + k, "ui_timer_events_per_second" + k,
-          std::string("screen_frame_rate_hz")}) {
+          std::string("screen_frame_rate_hz"), std::string("label_floor_ui_cpu_per_wall"),
+          std::string("label_floor_changes_per_second"),
+          "app_ui_thread_cpu_ratio_vs_label_floor" + k}) {
         report.AddSpread(name, runs);
     }
     // The same window on X11, where a repaint costs more and part of it is the X server's; for

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
+#include <QWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -221,6 +224,35 @@ void RunCpuPhase(int presses, std::chrono::milliseconds duration, const std::str
           "1/s");
     const QScreen* screen = window.Label().screen();
     Print("screen_frame_rate_hz", screen != nullptr ? screen->refreshRate() : 0, "Hz");
+    Leave();
+}
+
+void RunLabelFloorPhase(std::chrono::milliseconds duration) {
+    PlatformArguments arguments;
+    const QApplication application(arguments.Argc(), arguments.Argv());
+    QWidget window;
+    window.resize(135, 103);
+    auto* label = new QLabel(QStringLiteral("Label1"), &window);
+    label->setGeometry(4, 48, 109, 21);
+    window.show();
+    const QScreen* screen = label->screen();
+    const qreal rate = screen != nullptr ? screen->refreshRate() : 0;
+    QTimer frame;
+    frame.setTimerType(Qt::PreciseTimer);
+    int count = 0;
+    QObject::connect(&frame, &QTimer::timeout, label,
+                     [label, &count] { label->setText(QString::number(100 + ++count % 100)); });
+    frame.start(rate >= 1 ? static_cast<int>(std::ceil(1000 / rate)) : 16);
+    RunEventLoopFor(kSettle);
+
+    const double ui_cpu_before = ThreadCpuSeconds();
+    const int count_before = count;
+    const auto start = Clock::now();
+    RunEventLoopFor(duration);
+    const double ui_cpu = ThreadCpuSeconds() - ui_cpu_before;
+    const double wall = SecondsSince(start);
+    Print("label_floor_ui_cpu_per_wall", ui_cpu / wall, "s/s");
+    Print("label_floor_changes_per_second", (count - count_before) / wall, "1/s");
     Leave();
 }
 

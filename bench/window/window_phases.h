@@ -32,4 +32,8 @@ namespace bench {
 [[noreturn]] void RunCpuPhase(int presses, std::chrono::milliseconds duration,
                               const std::string& x_display);
 
+// A bare label of the window's size whose text changes once a frame, and nothing else: what Qt
+// itself needs of the UI thread to show a count that changes at the screen's rate.
+[[noreturn]] void RunLabelFloorPhase(std::chrono::milliseconds duration);
+
 }  // namespace bench
