@@ -9,12 +9,14 @@
 //   window_bench --soak [MIN]   run the window with 10 presses for MIN minutes (10), printing
 //                               its memory and the list's length once a minute
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/support/figure.h"
@@ -48,7 +50,7 @@ constexpr milliseconds kCpu{5000};
 
 const char* const kPipelineBench = THREADTEST_BENCH_PIPELINE_BENCH;
 
-// `--phase display|ui|lag-floor|cpu PRESSES MILLISECONDS LEAST_SAMPLES [X_DISPLAY]`: one phase,
+// `--phase display|ui|lag-floor|lag-floor-drawing|cpu|cpu-floor-drawing PRESSES MILLISECONDS LEAST_SAMPLES [X_DISPLAY]`: one phase,
 // in this process; only the processor time phase runs on an X display.
 int RunPhaseHere(const std::vector<std::string>& args) {
     if (args.size() != 4 && !(args.size() == 5 && args[0] == "cpu")) {
@@ -67,13 +69,16 @@ int RunPhaseHere(const std::vector<std::string>& args) {
         bench::RunUiLoadPhase(presses, duration, least);
     }
     if (args[0] == "lag-floor") {
-        bench::RunLoopLagFloorPhase(presses, duration, least);
+        bench::RunFloorPhase(presses, duration, least, {.drawing = false, .lag = true});
+    }
+    if (args[0] == "lag-floor-drawing") {
+        bench::RunFloorPhase(presses, duration, least, {.drawing = true, .lag = true});
     }
     if (args[0] == "cpu") {
         bench::RunCpuPhase(presses, duration, args.size() == 5 ? args[4] : "");
     }
-    if (args[0] == "label-floor") {
-        bench::RunLabelFloorPhase(duration);
+    if (args[0] == "cpu-floor-drawing") {
+        bench::RunFloorPhase(presses, duration, least, {.drawing = true, .lag = false});
     }
     return 2;
 }
@@ -151,50 +156,70 @@ int main(int argc, char** argv) {
         report.AddSpread(name, runs);
     }
 
-    // The window and its floor back to back in each run, the order turned each time, so that a
-    // drift in the machine's own load weighs on both alike.
+    // The window and its floors back to back in each run, the order turned each time, so that a
+    // drift in the machine's own load weighs on all alike. The drawing floor's label changes once
+    // a frame, as the window's does while counts keep coming; the bare floor draws nothing.
     const std::string k_ui = "_k" + std::to_string(kUiLoadPresses);
-    bool floor_first = false;
+    std::vector<std::pair<std::string, std::string>> lag_phases = {
+        {"ui", ""}, {"lag-floor", "floor_"}, {"lag-floor-drawing", "drawing_floor_"}};
     for (const auto& run : runs) {
-        for (const bool floor : {floor_first, !floor_first}) {
-            broken |= !RunPhase(report, floor ? "lag-floor" : "ui", kUiLoadPresses, kUiLoad,
-                                kLeastSamples, {floor ? "floor_" : "", run});
+        for (const auto& [phase, prefix] : lag_phases) {
+            broken |=
+                !RunPhase(report, phase, kUiLoadPresses, kUiLoad, kLeastSamples, {prefix, run});
         }
-        floor_first = !floor_first;
+        std::rotate(lag_phases.begin(), lag_phases.begin() + 1, lag_phases.end());
         const std::string k_run = k_ui + run;
         report.AddRatio("event_loop_lag_p99_ratio_vs_floor" + k_run,
                         "event_loop_lag_p99_ms" + k_run, "floor_event_loop_lag_p99_ms" + k_run);
+        report.AddRatio("event_loop_lag_p99_ratio_vs_drawing_floor" + k_run,
+                        "event_loop_lag_p99_ms" + k_run,
+                        "drawing_floor_event_loop_lag_p99_ms" + k_run);
     }
     for (const char* name :
          {"ui_busy_fraction", "ui_repaint_fraction", "handover_calls_per_second",
           "event_loop_lag_median_ms", "event_loop_lag_p99_ms", "floor_event_loop_lag_median_ms",
-          "floor_event_loop_lag_p99_ms", "event_loop_lag_p99_ratio_vs_floor"}) {
+          "floor_event_loop_lag_p99_ms", "drawing_floor_event_loop_lag_p99_ms",
+          "event_loop_lag_p99_ratio_vs_floor", "event_loop_lag_p99_ratio_vs_drawing_floor"}) {
         report.AddSpread(name + k_ui, runs);
     }
 
     const std::string k = "_k" + std::to_string(kCpuPresses);
-    floor_first = false;
+    // The window, the pipeline benchmark's floor and the drawing floor, turned as above.
+    enum class CpuPhase { kWindow, kPipelineFloor, kDrawingFloor };
+    std::vector<CpuPhase> cpu_phases = {CpuPhase::kWindow, CpuPhase::kPipelineFloor,
+                                        CpuPhase::kDrawingFloor};
     for (const auto& run : runs) {
-        for (const bool floor : {floor_first, !floor_first}) {
-            broken |= floor ? !RunFloor(report, kCpuPresses, run)
-                            : !RunPhase(report, "cpu", kCpuPresses, kCpu, 0, {"", run});
+        for (const CpuPhase phase : cpu_phases) {
+            switch (phase) {
+            case CpuPhase::kWindow:
+                broken |= !RunPhase(report, "cpu", kCpuPresses, kCpu, 0, {"", run});
+                break;
+            case CpuPhase::kPipelineFloor:
+                broken |= !RunFloor(report, kCpuPresses, run);
+                break;
+            case CpuPhase::kDrawingFloor:
+                broken |= !RunPhase(report, "cpu-floor-drawing", kCpuPresses, kCpu, 0,
+                                    {"drawing_floor_", run});
+                break;
+            }
         }
-        floor_first = !floor_first;
+        std::rotate(cpu_phases.begin(), cpu_phases.begin() + 1, cpu_phases.end());
         const std::string k_run = k + run;
         report.AddRatio("app_cpu_ratio_vs_pipeline_floor" + k_run, "app_cpu_per_wall" + k_run,
                         "floor_cpu_per_wall" + k_run);
-        // For information: the UI thread against a bare label changed once a frame.
-        broken |= !RunPhase(report, "label-floor", 1, kCpu, 0, {"", run});
-        report.AddRatio("app_ui_thread_cpu_ratio_vs_label_floor" + k_run,
-                        "app_ui_thread_cpu_per_wall" + k_run, "label_floor_ui_cpu_per_wall" + run);
+        report.AddRatio("app_cpu_ratio_vs_drawing_floor" + k_run, "app_cpu_per_wall" + k_run,
+                        "drawing_floor_cpu_per_wall" + k_run);
+        report.AddRatio("app_ui_thread_cpu_ratio_vs_drawing_floor" + k_run,
+                        "app_ui_thread_cpu_per_wall" + k_run,
+                        "drawing_floor_ui_thread_cpu_per_wall" + k_run);
     }
     for (const std::string& name :
-         {"app_cpu_per_wall" + k, "floor_cpu_per_wall" + k, "app_cpu_ratio_vs_pipeline_floor" + k,
-          "app_ui_thread_cpu_per_wall" + k, "ui_wakeups_per_second" + k,
+         {"app_cpu_per_wall" + k, "floor_cpu_per_wall" + k, "drawing_floor_cpu_per_wall" + k,
+          "app_cpu_ratio_vs_pipeline_floor" + k, "app_cpu_ratio_vs_drawing_floor" + k,
+          "app_ui_thread_cpu_per_wall" + k, "drawing_floor_ui_thread_cpu_per_wall" + k,
+          "app_ui_thread_cpu_ratio_vs_drawing_floor" + k, "ui_wakeups_per_second" + k,
           "ui_queued_calls_per_second" + k, "ui_timer_events_per_second" + k,
-          std::string("screen_frame_rate_hz"), std::string("label_floor_ui_cpu_per_wall"),
-          std::string("label_floor_changes_per_second"),
-          "app_ui_thread_cpu_ratio_vs_label_floor" + k}) {
+          std::string("screen_frame_rate_hz"), "drawing_floor_label_changes_per_second" + k}) {
         report.AddSpread(name, runs);
     }
     // The same window on X11, where a repaint costs more and part of it is the X server's; for

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "bench/pipeline/sleeper_floor.h"
@@ -17,6 +18,7 @@
 #include "bench/support/process_usage.h"
 #include "bench/window/display_latency_probe.h"
 #include "bench/window/event_tally.h"
+#include "bench/window/frame_label.h"
 #include "bench/window/loop_lag_probe.h"
 #include "bench/window/observed_application.h"
 #include "bench/window/program_window.h"
@@ -160,28 +162,48 @@ void RunUiLoadPhase(int presses, std::chrono::milliseconds duration, std::size_t
     Leave();
 }
 
-void RunLoopLagFloorPhase(int presses, std::chrono::milliseconds duration,
-                          std::size_t least_samples) {
+void RunFloorPhase(int presses, std::chrono::milliseconds duration, std::size_t least_samples,
+                   const FloorPhase& floor) {
     PlatformArguments arguments;
     const QApplication application(arguments.Argc(), arguments.Argv());
+    std::optional<FrameLabel> label;
+    if (floor.drawing) {
+        label.emplace();
+    }
     for (int i = 0; i < presses; ++i) {
         FloorStart();
     }
     RunEventLoopFor(kSettleManyPresses);
 
-    LoopLagProbe probe;
+    std::optional<LoopLagProbe> probe;
+    if (floor.lag) {
+        probe.emplace();
+    }
     const double cpu_before = ProcessCpuSeconds();
+    const double ui_cpu_before = ThreadCpuSeconds();
+    const int changes_before = label ? label->Changes() : 0;
     const auto start = Clock::now();
-    probe.Start();
-    RunEventLoopAtLeast(duration, least_samples, [&probe] { return probe.LatenessMs().size(); });
-    probe.Stop();
+    if (probe) {
+        probe->Start();
+        RunEventLoopAtLeast(duration, least_samples, [&probe] { return probe->LatenessMs().size(); });
+        probe->Stop();
+    } else {
+        RunEventLoopFor(duration);
+    }
     const double cpu = ProcessCpuSeconds() - cpu_before;
+    const double ui_cpu = ThreadCpuSeconds() - ui_cpu_before;
     const double wall = SecondsSince(start);
 
     const auto k = "_k" + std::to_string(presses);
-    PrintLag(probe, k);
-    Print("lag_phase_cpu_per_wall" + k, cpu / wall, "s/s");
-    Print("lag_phase_threads" + k, static_cast<double>(ThreadCount()), "count");
+    if (probe) {
+        PrintLag(*probe, k);
+    }
+    Print("cpu_per_wall" + k, cpu / wall, "s/s");
+    Print("ui_thread_cpu_per_wall" + k, ui_cpu / wall, "s/s");
+    Print("threads" + k, static_cast<double>(ThreadCount()), "count");
+    if (label) {
+        Print("label_changes_per_second" + k, (label->Changes() - changes_before) / wall, "1/s");
+    }
     Leave();
 }
 
@@ -224,35 +246,6 @@ void RunCpuPhase(int presses, std::chrono::milliseconds duration, const std::str
           "1/s");
     const QScreen* screen = window.Label().screen();
     Print("screen_frame_rate_hz", screen != nullptr ? screen->refreshRate() : 0, "Hz");
-    Leave();
-}
-
-void RunLabelFloorPhase(std::chrono::milliseconds duration) {
-    PlatformArguments arguments;
-    const QApplication application(arguments.Argc(), arguments.Argv());
-    QWidget window;
-    window.resize(135, 103);
-    auto* label = new QLabel(QStringLiteral("Label1"), &window);
-    label->setGeometry(4, 48, 109, 21);
-    window.show();
-    const QScreen* screen = label->screen();
-    const qreal rate = screen != nullptr ? screen->refreshRate() : 0;
-    QTimer frame;
-    frame.setTimerType(Qt::PreciseTimer);
-    int count = 0;
-    QObject::connect(&frame, &QTimer::timeout, label,
-                     [label, &count] { label->setText(QString::number(100 + ++count % 100)); });
-    frame.start(rate >= 1 ? static_cast<int>(std::ceil(1000 / rate)) : 16);
-    RunEventLoopFor(kSettle);
-
-    const double ui_cpu_before = ThreadCpuSeconds();
-    const int count_before = count;
-    const auto start = Clock::now();
-    RunEventLoopFor(duration);
-    const double ui_cpu = ThreadCpuSeconds() - ui_cpu_before;
-    const double wall = SecondsSince(start);
-    Print("label_floor_ui_cpu_per_wall", ui_cpu / wall, "s/s");
-    Print("label_floor_changes_per_second", (count - count_before) / wall, "1/s");
     Leave();
 }
 

@@ -21,19 +21,22 @@ namespace bench {
 [[noreturn]] void RunUiLoadPhase(int presses, std::chrono::milliseconds duration,
                                  std::size_t least_samples);
 
-// The same 10 ms precise timer in a bare Qt event loop, no window, beside the pipeline
-// benchmark's floor of bare sleeping threads.
-[[noreturn]] void RunLoopLagFloorPhase(int presses, std::chrono::milliseconds duration,
-                                       std::size_t least_samples);
+// What the program's window is held against: a bare Qt event loop, no window of the program's,
+// beside the pipeline benchmark's floor of bare sleeping threads.
+struct FloorPhase {
+    // A label that changes once a frame in the loop (FrameLabel), as the program's does when
+    // counts keep coming.
+    bool drawing = false;
+    // The 10 ms precise timer of the UI load phase, whose lateness is printed.
+    bool lag = false;
+};
+[[noreturn]] void RunFloorPhase(int presses, std::chrono::milliseconds duration,
+                                std::size_t least_samples, const FloorPhase& floor);
 
 // Processor time of the whole program per wall second, and how often its UI thread is woken
 // for the hand-over, against the screen's frame rate; on the X display named, if one is, as
 // the program runs on X11 (the X server's own work is not counted then).
 [[noreturn]] void RunCpuPhase(int presses, std::chrono::milliseconds duration,
                               const std::string& x_display);
-
-// A bare label of the window's size whose text changes once a frame, and nothing else: what Qt
-// itself needs of the UI thread to show a count that changes at the screen's rate.
-[[noreturn]] void RunLabelFloorPhase(std::chrono::milliseconds duration);
 
 }  // namespace bench
