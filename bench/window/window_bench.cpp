@@ -50,8 +50,9 @@ constexpr milliseconds kCpu{5000};
 
 const char* const kPipelineBench = THREADTEST_BENCH_PIPELINE_BENCH;
 
-// `--phase display|ui|lag-floor|lag-floor-drawing|cpu|cpu-floor-drawing PRESSES MILLISECONDS LEAST_SAMPLES [X_DISPLAY]`: one phase,
-// in this process; only the processor time phase runs on an X display.
+// `--phase PHASE PRESSES MILLISECONDS LEAST_SAMPLES [X_DISPLAY]`: one phase, in this process, of
+// display, ui, lag-floor, lag-floor-drawing, cpu and cpu-floor-drawing; only cpu runs on an X
+// display.
 int RunPhaseHere(const std::vector<std::string>& args) {
     if (args.size() != 4 && !(args.size() == 5 && args[0] == "cpu")) {
         return 2;
@@ -191,16 +192,16 @@ int main(int argc, char** argv) {
     for (const auto& run : runs) {
         for (const CpuPhase phase : cpu_phases) {
             switch (phase) {
-            case CpuPhase::kWindow:
-                broken |= !RunPhase(report, "cpu", kCpuPresses, kCpu, 0, {"", run});
-                break;
-            case CpuPhase::kPipelineFloor:
-                broken |= !RunFloor(report, kCpuPresses, run);
-                break;
-            case CpuPhase::kDrawingFloor:
-                broken |= !RunPhase(report, "cpu-floor-drawing", kCpuPresses, kCpu, 0,
-                                    {"drawing_floor_", run});
-                break;
+                case CpuPhase::kWindow:
+                    broken |= !RunPhase(report, "cpu", kCpuPresses, kCpu, 0, {"", run});
+                    break;
+                case CpuPhase::kPipelineFloor:
+                    broken |= !RunFloor(report, kCpuPresses, run);
+                    break;
+                case CpuPhase::kDrawingFloor:
+                    broken |= !RunPhase(report, "cpu-floor-drawing", kCpuPresses, kCpu, 0,
+                                        {"drawing_floor_", run});
+                    break;
             }
         }
         std::rotate(cpu_phases.begin(), cpu_phases.begin() + 1, cpu_phases.end());

@@ -185,7 +185,8 @@ void RunFloorPhase(int presses, std::chrono::milliseconds duration, std::size_t 
     const auto start = Clock::now();
     if (probe) {
         probe->Start();
-        RunEventLoopAtLeast(duration, least_samples, [&probe] { return probe->LatenessMs().size(); });
+        RunEventLoopAtLeast(duration, least_samples,
+                            [&probe] { return probe->LatenessMs().size(); });
         probe->Stop();
     } else {
         RunEventLoopFor(duration);
