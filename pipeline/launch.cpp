@@ -3,6 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "pipeline/thread_priority.h"
+
 namespace pipeline {
 namespace {
 
@@ -16,7 +18,10 @@ void LaunchDetached(ThreadEntry entry) {
         return;
     }
     // Nothing ever waits for a worker: it runs until the process ends.
-    std::thread(entry).detach();
+    std::thread([entry] {
+        LowerThreadPriority();
+        entry();
+    }).detach();
 }
 
 void SetLaunchFunction(LaunchFunction function) {

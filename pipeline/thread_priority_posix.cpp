@@ -1,0 +1,43 @@
+#include "pipeline/thread_priority.h"
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#endif
+
+namespace pipeline {
+
+#ifdef __linux__
+
+namespace {
+
+// Nice steps below the process: about two thirds of a normal thread's share of a busy
+// processor, enough for the window's thread to go first when it wakes.
+constexpr int kBelowNormalSteps = 2;
+constexpr int kLowestNice = 19;
+
+}  // namespace
+
+void LowerThreadPriority() {
+    // On Linux each thread has a nice value of its own, named by its thread id.
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (nice == -1 && errno != 0) {
+        return;
+    }
+    setpriority(PRIO_PROCESS, self, std::min(nice + kBelowNormalSteps, kLowestNice));
+}
+
+#else
+
+// Elsewhere a thread of the normal policy has no priority of its own to lower.
+void LowerThreadPriority() {}
+
+#endif
+
+}  // namespace pipeline
