@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "bench/pipeline/stamped_pause.h"
+#include "pipeline/launch.h"
 
 namespace bench {
 namespace {
@@ -71,7 +72,8 @@ void FloorStart() {
     waiting.store(0, std::memory_order_relaxed);
     for (auto entry : {&FloorConsumer, &FloorProducer, &FloorProducer}) {
         try {
-            std::thread(entry).detach();
+            // The workers' own launcher, so that the floor's threads run at their priority.
+            pipeline::LaunchDetached(entry);
         } catch (const std::system_error&) {
             // Passed over, as the real start command does.
         }
