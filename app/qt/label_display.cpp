@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QString>
+#include <QWidget>
 
 #include <cmath>
 #include <utility>
@@ -47,12 +48,12 @@ void LabelDisplay::TakeNewest() {
     if (auto taken = hand_over_.Take()) {
         // QLabel tells accessibility clients that its name changed.
         label_.setText(QString::fromStdString(*taken));
-        frame_.start(FrameMs());
+        frame_.start(FrameMs(label_));
     }
 }
 
-int LabelDisplay::FrameMs() const {
-    const QScreen* screen = label_.screen();
+int FrameMs(const QWidget& widget) {
+    const QScreen* screen = widget.screen();
     const qreal rate = screen != nullptr ? screen->refreshRate() : 0;
     return rate >= 1 ? static_cast<int>(std::ceil(1000 / rate)) : kFallbackFrameMs;
 }

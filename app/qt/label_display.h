@@ -9,8 +9,13 @@
 #include "pipeline/pipeline.h"
 
 class QLabel;
+class QWidget;
 
 namespace app {
+
+// One frame of the screen widget is on, in whole milliseconds rounded up so that a frame never
+// ends early; 16 where the screen tells no rate.
+int FrameMs(const QWidget& widget);
 
 // The consumer's counts, shown as the text of a label, paced by the label's screen. While it
 // lives it is the attached display. Made and destroyed on the label's thread, and destroyed
@@ -36,7 +41,6 @@ signals:
 private:
     // The label's thread, on a wake-up and at each frame's end.
     void TakeNewest();
-    int FrameMs() const;
 
     QLabel& label_;
     pipeline::PacedHandOver hand_over_;

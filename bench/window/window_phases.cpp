@@ -1,12 +1,8 @@
 #include "bench/window/window_phases.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QScreen>
-#include <QTimer>
-#include <QWidget>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
