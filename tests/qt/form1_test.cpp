@@ -253,7 +253,10 @@ void Form1Test::windowFollowsTheButtonFaceOfThePalette() {
     QCOMPARE(face(), light_face);
 
     QApplication::setPalette(theme(dark_face, QColor(20, 20, 20)));
-    QTRY_COMPARE(face(), dark_face);
+    QTRY_VERIFY2(face() == dark_face,
+                 qPrintable(QStringLiteral("after the palette changed the window is %1, not the "
+                                           "new button face %2")
+                                .arg(face().name(), dark_face.name())));
 }
 
 void Form1Test::pressStartsOneConsumerAndTwoProducers_data() {
