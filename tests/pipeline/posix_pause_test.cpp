@@ -29,7 +29,7 @@ TEST(PosixPause, APauseSleepsWithoutUsingTheProcessor) {
     const auto used = ThisThreadsProcessorTime() - processor_start;
     EXPECT_GE(Clock::now() - wall_start, 200ms) << "the pause ended early";
     EXPECT_LT(used, 20ms) << "a 200 ms pause used "
-                          << std::chrono::duration<double, std::milli>(used).count()
+                          << std::chrono::duration_cast<std::chrono::milliseconds>(used).count()
                           << " ms of its thread's processor time: it waits busily, not asleep";
 }
 
