@@ -13,7 +13,7 @@
 namespace app {
 namespace {
 
-// Qt's own messages carry a category but no file or function.
+// Qt's own messages from a release build of Qt carry a category but no file or function.
 struct Held {
     QtMsgType type;
     std::string category;
