@@ -1,12 +1,11 @@
 // The pause on a posix system: its thread sleeps, so waiting costs it no processor time.
 
+#include "pipeline/pause.h"
+
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <chrono>
-
-#include "pipeline/pause.h"
+#include <ctime>
 
 namespace pipeline {
 namespace {

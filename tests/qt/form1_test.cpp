@@ -40,7 +40,7 @@ const std::vector<pipeline::ThreadEntry> kOnePress{&pipeline::Consumer, &pipelin
 struct Gate {
     std::mutex lock;
     std::condition_variable changed;
-    bool open = false;   // guarded by lock, as are the two below
+    bool open = false;  // guarded by lock, as are the two below
     int let_through = 0;
     int gave_up = 0;
 };

@@ -5,9 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <time.h>
-
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "app/qt/form1.h"
