@@ -1,14 +1,16 @@
 #include "app/qt/form1.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
 
 #include <algorithm>
+#include <exception>
 
 #include "app/qt/label_display.h"
 #include "app/qt/outer_geometry.h"
@@ -18,8 +20,9 @@
 namespace app {
 namespace {
 
-// The form format keeps no position for the form itself, nor a font size in pixels.
-constexpr QPoint kFramePosition{192, 107};
+// The form compiler gives the form its stored size alone; the build reads its position from the
+// same layout. The form format keeps no font size in pixels.
+constexpr QPoint kFramePosition{THREADTEST_FORM1_LEFT, THREADTEST_FORM1_TOP};
 constexpr int kFontPixelSize = 11;
 
 // The layout's font is rarely installed outside Windows. Its TrueType successor has the same
@@ -47,12 +50,13 @@ QString InstalledFamilyFor(const QString& family) {
     return family;
 }
 
-// The window is painted in the button face's colour of the platform's palette.
-QPalette WithButtonFaceWindow(QPalette palette) {
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setBrush(group, QPalette::Window, palette.brush(group, QPalette::Button));
-    }
-    return palette;
+// As the event loop's default handler of an error does on the platform the layout comes from:
+// the error's text in a box titled as the program is, and the loop goes on.
+void ShowError(QWidget& window, const std::exception& error) {
+    auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
+                                QString::fromLocal8Bit(error.what()), QMessageBox::Ok, &window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 }  // namespace
@@ -77,11 +81,22 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
             setFont(installed);
         },
         Qt::QueuedConnection);
-    setPalette(WithButtonFaceWindow(QApplication::palette(this)));
+    // Filled with the button face of whatever the palette is now, also after the desktop's
+    // theme changes; the label's text stays in the window text's colour.
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    ui_->Label1->setForegroundRole(QPalette::WindowText);
 
     new OuterGeometry(*this, QRect(kFramePosition, size()));
     ui_->Button1->setFocus();
-    connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui_->Button1, &QPushButton::clicked, this, [this] {
+        // An error must not unwind through Qt's event dispatch, which does not allow it.
+        try {
+            Button1Click();
+        } catch (const std::exception& error) {
+            ShowError(*this, error);
+        }
+    });
     display_ = std::make_unique<LabelDisplay>(*ui_->Label1);
 }
 

@@ -20,10 +20,9 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-private slots:
+private:
     void Button1Click();
 
-private:
     std::unique_ptr<Ui::TForm1> ui_;
     // Declared after ui_ so that it detaches before anything of the form goes.
     std::unique_ptr<LabelDisplay> display_;

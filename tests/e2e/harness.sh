@@ -16,6 +16,7 @@ readonly e2e_label_crop=109x21+4+48
 readonly e2e_close_limit_ms=10000
 
 e2e_pids=()
+e2e_arguments=()
 e2e_launches=0
 e2e_work=""
 
@@ -171,7 +172,8 @@ e2e_session() {
 }
 
 # e2e_launch [USER]: starts the program as USER (default: this account) with a clean
-# environment that keeps only the sanitizers' settings. Sets e2e_pid and e2e_stderr.
+# environment that keeps only the sanitizers' settings, and with the arguments in the array
+# e2e_arguments, if any. Sets e2e_pid and e2e_stderr.
 e2e_launch() {
     local user=${1:-$(id -un)} runner=() name passed=()
     e2e_session "$user"
@@ -187,7 +189,8 @@ e2e_launch() {
         XDG_RUNTIME_DIR="$e2e_session/runtime" DISPLAY="$DISPLAY" \
         XAUTHORITY="$e2e_session/xauthority" \
         DBUS_SESSION_BUS_ADDRESS="unix:path=$e2e_session/runtime/bus" QT_QPA_PLATFORM=xcb \
-        "${passed[@]}" "$e2e_program" >"$e2e_work/program.$e2e_launches.log" 2>"$e2e_stderr" &
+        "${passed[@]}" "$e2e_program" "${e2e_arguments[@]}" >"$e2e_work/program.$e2e_launches.log" \
+        2>"$e2e_stderr" &
     e2e_pid=$!
     e2e_pids+=("$e2e_pid")
 }
@@ -203,15 +206,16 @@ $(cat "$e2e_stderr")"
     fi
 }
 
-# Waits for the program's visible window "Test" and sets e2e_win to it.
+# e2e_wait_window [NAME]: waits for the program's visible window whose name matches the
+# pattern NAME (default: "Test") and sets e2e_win to it.
 e2e_wait_window() {
-    local deadline=$(($(e2e_now_ms) + 60000))
+    local deadline=$(($(e2e_now_ms) + 60000)) name=${1-^Test$}
     e2e_win=""
     while [ -z "$e2e_win" ]; do
         e2e_expect_running "before its window appeared"
-        [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "no window \"Test\" within 60 s"
+        [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "no window \"$name\" within 60 s"
         sleep 0.05
-        e2e_win=$(xdotool search --onlyvisible --pid "$e2e_pid" --name '^Test$' 2>/dev/null |
+        e2e_win=$(xdotool search --onlyvisible --pid "$e2e_pid" --name "$name" 2>/dev/null |
             head -n1) || true
     done
 }

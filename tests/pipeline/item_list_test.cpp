@@ -53,8 +53,10 @@ TEST(RunFlag, IsFalseUntilSetAndThenStaysTrue) {
     EXPECT_TRUE(ReadRunFlag());
 }
 
-// Many appenders and removers at once: nothing may be lost or removed twice.
-TEST(ItemList, ConcurrentAppendsAndRemovalsBalance) {
+// Many appenders and removers at once: nothing may be lost or removed twice. Writes left
+// unguarded break the list in any build; a count read outside the lock shows only as the thread
+// sanitizer's report.
+TEST(ItemList, ConcurrentAppendsAndRemovalsBalanceAndRaceFreeUnderThreadSanitizer) {
     ReplaceWithEmpty();
     constexpr int kThreads = 4;
     constexpr int kPerThread = 5000;

@@ -71,6 +71,40 @@ TEST(Random, ClockSeedMovesWithTheClock) {
     EXPECT_NE(ClockSeed(), before);
 }
 
+// Serialized, draws from several threads share out the values of the one sequence, each taken
+// once; a generator drawn from unserialized hands some values out twice and skips others.
+TEST(Random, ConcurrentDrawsShareOutOneSequence) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 50000;
+    constexpr std::uint32_t kSeed = 31;
+    std::array<int, 100> expected{};
+    Reseed(kSeed);
+    for (int i = 0; i < kThreads * kPerThread; ++i) {
+        ++expected[static_cast<std::size_t>(DrawPercent())];
+    }
+    Reseed(kSeed);
+    std::array<std::array<int, 100>, kThreads> drawn{};
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    for (auto& counts : drawn) {
+        threads.emplace_back([&counts] {
+            for (int i = 0; i < kPerThread; ++i) {
+                ++counts[static_cast<std::size_t>(DrawPercent())];
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    std::array<int, 100> seen{};
+    for (const auto& counts : drawn) {
+        for (std::size_t value = 0; value < seen.size(); ++value) {
+            seen[value] += counts[value];
+        }
+    }
+    EXPECT_EQ(seen, expected) << "the threads' draws are not the sequence's values, each once";
+}
+
 // Draws from many threads while another reseeds. Even unserialized, the values would stay in
 // range: only ThreadSanitizer, which reports the race, can fail this.
 TEST(Random, ConcurrentDrawsAndReseedsRaceFreeUnderThreadSanitizer) {

@@ -2,23 +2,71 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "app/qt/form1.h"
+#include "pipeline/count_display.h"
 #include "pipeline/launch.h"
 #include "pipeline/workers.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // Launches nothing: notes what each press would have started.
 std::vector<pipeline::ThreadEntry> launched;
 void NoteLaunch(pipeline::ThreadEntry entry) { launched.push_back(entry); }
+
+const std::vector<pipeline::ThreadEntry> kOnePress{&pipeline::Consumer, &pipeline::Producer1,
+                                                   &pipeline::Producer2};
+
+// Threads that stand in for workers and wait until the test opens the gate, or give up after
+// a deadline and open it themselves. Never destroyed: the detached threads may outlive a test.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;  // guarded by lock, as are the two below
+    int let_through = 0;
+    int gave_up = 0;
+};
+Gate& TheGate() {
+    static auto* gate = new Gate;
+    return *gate;
+}
+
+// Notes the launch and starts a thread at the gate.
+void GatedLaunch(pipeline::ThreadEntry entry) {
+    launched.push_back(entry);
+    std::thread([] {
+        Gate& gate = TheGate();
+        std::unique_lock lock(gate.lock);
+        if (gate.changed.wait_for(lock, 10s, [&] { return gate.open; })) {
+            ++gate.let_through;
+        } else {
+            ++gate.gave_up;
+            gate.open = true;
+        }
+        gate.changed.notify_all();
+    }).detach();
+}
+
+// Memory runs out as the first worker is launched.
+void OutOfMemoryLaunch(pipeline::ThreadEntry /*entry*/) { throw std::bad_alloc(); }
 
 const QRect kFrame(192, 107, 135, 103);
 // A press table's row for the mouse rather than a key.
@@ -33,24 +81,25 @@ class Form1Test : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void startsWithItsStoredLayout();
-    void framedWindowHasTheStoredOuterSize();
+    void labelKeepsItsSizeWhateverCountItShows();
     void unframedWindowIsAllClient();
     void laterResizeIsKept();
     void startStateIsKept_data();
     void startStateIsKept();
     void fontIsElevenPixelSansSerif();
-    void windowTakesTheButtonFaceColour();
+    void windowFollowsTheButtonFaceOfThePalette();
     void pressStartsOneConsumerAndTwoProducers_data();
     void pressStartsOneConsumerAndTwoProducers();
-    void twoQuickPressesBothReturn();
+    void twoQuickPressesReturnWhileWhatTheyLaunchedRuns();
+    void errorInAPressIsShownAndTheWindowGoesOn();
 };
 
-void Form1Test::initTestCase() { pipeline::SetLaunchFunction(NoteLaunch); }
-
-void Form1Test::init() { launched.clear(); }
+void Form1Test::init() {
+    pipeline::SetLaunchFunction(NoteLaunch);
+    launched.clear();
+}
 
 void Form1Test::startsWithItsStoredLayout() {
     app::TForm1 form;
@@ -76,19 +125,23 @@ void Form1Test::startsWithItsStoredLayout() {
     QCOMPARE(label->geometry(), QRect(4, 48, 109, 21));
     QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
     QVERIFY(label->isVisible());
-    // Fixed whatever the text.
-    label->setText(QStringLiteral("12345678901234567890123456789"));
-    QCOMPARE(label->geometry(), QRect(4, 48, 109, 21));
 }
 
-void Form1Test::framedWindowHasTheStoredOuterSize() {
+// Counts of every width, wider than the label too, shown as the consumer shows them.
+void Form1Test::labelKeepsItsSizeWhateverCountItShows() {
     app::TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTRY_COMPARE(form.frameGeometry(), kFrame);
-    // The offscreen platform frames its windows, so the client area is the smaller.
-    QVERIFY(form.width() < kFrame.width());
-    QVERIFY(form.height() < kFrame.height());
+    QLabel* label = Label1(form);
+    for (const char* count : {"7", "12", "140", "1000000", "123456789012345678901234567890"}) {
+        pipeline::ShowCount(count);
+        QTRY_COMPARE(label->text(), QString::fromLatin1(count));
+        QVERIFY2(label->geometry() == QRect(4, 48, 109, 21),
+                 qPrintable(QStringLiteral("the label took the size of \"%1\": %2x%3")
+                                .arg(QString::fromLatin1(count))
+                                .arg(label->width())
+                                .arg(label->height())));
+    }
 }
 
 void Form1Test::unframedWindowIsAllClient() {
@@ -116,11 +169,12 @@ void Form1Test::laterResizeIsKept() {
 
 void Form1Test::startStateIsKept_data() {
     QTest::addColumn<Qt::WindowState>("state");
+    QTest::newRow("normal") << Qt::WindowNoState;
     QTest::newRow("maximised") << Qt::WindowMaximized;
     QTest::newRow("minimised") << Qt::WindowMinimized;
 }
 
-// Started maximised or minimised, the window stays so; back in its normal state it has the
+// Started normal, maximised or minimised, the window is so; in its normal state it has the
 // stored outer size.
 void Form1Test::startStateIsKept() {
     QFETCH(Qt::WindowState, state);
@@ -135,6 +189,9 @@ void Form1Test::startStateIsKept() {
     }
     form.showNormal();
     QTRY_COMPARE(form.frameGeometry(), kFrame);
+    // The offscreen platform frames its windows, so the client area is the smaller.
+    QVERIFY(form.width() < kFrame.width());
+    QVERIFY(form.height() < kFrame.height());
 }
 
 void Form1Test::fontIsElevenPixelSansSerif() {
@@ -175,20 +232,31 @@ void Form1Test::fontIsElevenPixelSansSerif() {
     }
 }
 
-void Form1Test::windowTakesTheButtonFaceColour() {
+// As after a switch between a light and a dark theme of the desktop.
+void Form1Test::windowFollowsTheButtonFaceOfThePalette() {
     const QPalette original = QApplication::palette();
-    QPalette platform = original;
-    platform.setColor(QPalette::Active, QPalette::Button, QColor(10, 200, 30));
-    platform.setColor(QPalette::Inactive, QPalette::Button, QColor(10, 180, 30));
-    platform.setColor(QPalette::Disabled, QPalette::Button, QColor(10, 160, 30));
-    platform.setColor(QPalette::Window, QColor(250, 250, 250));
-    QApplication::setPalette(platform);
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    const auto theme = [&](QColor button, QColor window) {
+        QPalette palette = original;
+        palette.setColor(QPalette::Button, button);
+        palette.setColor(QPalette::Window, window);
+        return palette;
+    };
+    const QColor light_face(220, 215, 200);
+    const QColor dark_face(40, 45, 60);
+    QApplication::setPalette(theme(light_face, QColor(250, 250, 250)));
     app::TForm1 form;
-    QApplication::setPalette(original);
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        QCOMPARE(form.palette().color(group, QPalette::Window),
-                 platform.color(group, QPalette::Button));
-    }
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // A corner of the client area, where no control is.
+    const auto face = [&] { return form.grab().toImage().pixelColor(1, 1); };
+    QCOMPARE(face(), light_face);
+
+    QApplication::setPalette(theme(dark_face, QColor(20, 20, 20)));
+    QTRY_VERIFY2(face() == dark_face,
+                 qPrintable(QStringLiteral("after the palette changed the window is %1, not the "
+                                           "new button face %2")
+                                .arg(face().name(), dark_face.name())));
 }
 
 void Form1Test::pressStartsOneConsumerAndTwoProducers_data() {
@@ -211,23 +279,65 @@ void Form1Test::pressStartsOneConsumerAndTwoProducers() {
     } else {
         QTest::keyClick(QApplication::focusWidget(), key);
     }
-    const std::vector<pipeline::ThreadEntry> expected{&pipeline::Consumer, &pipeline::Producer1,
-                                                      &pipeline::Producer2};
-    QVERIFY2(launched == expected, "not one consumer, then the two producers");
+    QVERIFY2(launched == kOnePress, "not one consumer, then the two producers");
     // The press shows nothing itself, not even through the display: only a consumer does.
     QCoreApplication::sendPostedEvents();
     QCOMPARE(Label1(form)->text(), QStringLiteral("Label1"));
 }
 
-void Form1Test::twoQuickPressesBothReturn() {
+// Each press launches threads that wait at a gate the test opens only once both presses are
+// back: a press that waited for what it launched would leave them to give up.
+void Form1Test::twoQuickPressesReturnWhileWhatTheyLaunchedRuns() {
+    pipeline::SetLaunchFunction(GatedLaunch);
     app::TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::mouseClick(Button1(form), Qt::LeftButton);
-    QCOMPARE(launched.size(), 3U);
     QTest::mouseClick(Button1(form), Qt::LeftButton);
     QCOMPARE(launched.size(), 6U);
     QVERIFY(Button1(form)->isEnabled());
+
+    Gate& gate = TheGate();
+    std::unique_lock lock(gate.lock);
+    gate.open = true;
+    gate.changed.notify_all();
+    QVERIFY2(gate.changed.wait_for(lock, 30s, [&] { return gate.let_through + gate.gave_up == 6; }),
+             "the launched threads did not end");
+    QVERIFY2(gate.gave_up == 0,
+             "a press waited for a thread it launched: it must return while its workers run");
+}
+
+// Memory running out in a press is reported as the event loop's default handler reports an
+// error: a box titled as the program is, with the error's text. The window goes on.
+void Form1Test::errorInAPressIsShownAndTheWindowGoesOn() {
+    pipeline::SetLaunchFunction(OutOfMemoryLaunch);
+    app::TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    // Looked for from the event loop, whether or not the box runs a loop of its own.
+    QString title;
+    QString text;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->isVisible() && title.isNull()) {
+                title = box->windowTitle();
+                text = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        }
+    });
+    closer.start(10);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
+    QTRY_VERIFY2_WITH_TIMEOUT(!title.isNull(), "no message box for the error", 10000);
+    QCOMPARE(title, QCoreApplication::applicationName());
+    QCOMPARE(text, QString::fromLocal8Bit(std::bad_alloc().what()));
+    QTRY_VERIFY2(QApplication::activeModalWidget() == nullptr, "the box did not close");
+
+    pipeline::SetLaunchFunction(NoteLaunch);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
+    QVERIFY2(launched == kOnePress, "a press after the error started no workers");
 }
 
 QTEST_MAIN(Form1Test)

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "app/qt/form1.h"
@@ -19,6 +21,7 @@ private slots:
     void onePressShowsCountsAboveZeroAndNeverTheDesignText();
     void twoQuickPressesLeaveTheWindowResponsive();
     void closingWithWorkersRunningEndsTheEventLoop();
+    void threePressesUseASmallShareOfOneProcessor();
 };
 
 namespace {
@@ -51,6 +54,12 @@ QStringList Watch(QLabel& label, int milliseconds) {
     sampler.start(5);
     QTest::qWait(milliseconds);
     return seen;
+}
+
+std::chrono::nanoseconds ProcessorTime() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 }  // namespace
@@ -113,6 +122,34 @@ void RunningTest::closingWithWorkersRunningEndsTheEventLoop() {
     form.reset();
     // The workers go on showing counts into no display until the process ends.
     QTest::qWait(400);
+}
+
+// Workers sleep between their steps and the window wakes for the counts alone. Held as the
+// process's processor time over the time on the wall, which a loaded machine can lower but not
+// raise.
+void RunningTest::threePressesUseASmallShareOfOneProcessor() {
+    app::TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (int press = 0; press < 3; ++press) {
+        Press(form);
+    }
+    // Past the first drains, so that the list is kept drained.
+    QTRY_VERIFY2_WITH_TIMEOUT(Label1(form)->text() != kDesignText, "no count after the presses",
+                              kFirstCountMs);
+    QTest::qWait(500);
+
+    using Clock = std::chrono::steady_clock;
+    const auto wall_start = Clock::now();
+    const auto processor_start = ProcessorTime();
+    QTest::qWait(2000);
+    const std::chrono::duration<double> used = ProcessorTime() - processor_start;
+    const std::chrono::duration<double> wall = Clock::now() - wall_start;
+    const double share = used / wall;
+    qInfo("three presses use %.3f of one processor", share);
+    QVERIFY2(share < 0.2, qPrintable(QStringLiteral("three presses keep %1% of a processor busy: "
+                                                    "something waits busily")
+                                         .arg(share * 100, 0, 'f', 0)));
 }
 
 QTEST_MAIN(RunningTest)
