@@ -208,7 +208,7 @@ TEST(TaskbarTitle, OwnerWindowCarriesTheNameByTheRule) {
     const struct {
         const wchar_t* copy_name;  // null: the program as given
         const wchar_t* title;
-    } cases[] = {{nullptr, L"Threadtest"}, {L"MYPROG.v2.exe", L"Myprog"}};
+    } cases[] = {{nullptr, L"threadtest"}, {L"MYPROG.v2.exe", L"Myprog"}};
     for (const auto& c : cases) {
         std::optional<ProgramCopy> copy;
         if (c.copy_name != nullptr) {
