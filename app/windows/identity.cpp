@@ -55,6 +55,8 @@ std::wstring ApplicationNameFromPath(std::wstring_view path) {
     return std::wstring(name.substr(0, first)) + LowerCase(name.substr(first));
 }
 
+std::wstring ApplicationName() { return ApplicationNameFromPath(ExecutablePath()); }
+
 ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
@@ -70,7 +72,7 @@ ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
 
     // A popup with a caption and a system menu, so that the taskbar gives it a button with the
     // usual menu, and no size, so that nothing of it is seen.
-    const std::wstring title = ApplicationNameFromPath(ExecutablePath());
+    const std::wstring title = ApplicationName();
     CreateWindowExW(0, kWindowClass, title.c_str(),
                     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, 0, 0, 0,
                     0, nullptr, nullptr, instance, this);
@@ -117,7 +119,8 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
                 main_window_hidden_ = true;
             } else if (wparam != SIZE_MINIMIZED && main_window_hidden_) {
                 main_window_hidden_ = false;
-                ShowWindow(main_window_, SW_SHOW);
+                // A main window minimised on its own comes back at its place and size.
+                ShowWindow(main_window_, IsIconic(main_window_) != 0 ? SW_RESTORE : SW_SHOW);
             }
             break;
         case WM_CLOSE:

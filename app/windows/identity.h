@@ -14,6 +14,9 @@ namespace app {
 // and every one after it in lower case. "C:\Tools\THREAD.TEST.exe" gives "Thread".
 std::wstring ApplicationNameFromPath(std::wstring_view path);
 
+// The application's name for the running executable: the taskbar's title for the program.
+std::wstring ApplicationName();
+
 // The program's own window: never seen itself (it has no size), it carries the application's
 // name and icon, so the taskbar button and the task switcher show them, and owns the main
 // window, whose caption is its own. Minimising the program minimises this window, which hides

@@ -204,7 +204,7 @@ TEST_P(HandOverOnAScreen, OneConsumersCountsAllReachTheLabelInOrderWithinAMs) {
 TEST_P(HandOverOnAScreen, BurstOfAHundredWithinAFrameChangesOnceThenShowsTheNewestAtItsEnd) {
     std::vector<Text> texts;
     for (int i = 0; i < 100; ++i) {
-        texts.push_back({1300us + i * 100us, "b" + std::to_string(i)});
+        texts.push_back({1300us + i * 100us, std::to_string(i)});
     }
     const Played run = Simulate(Kind(), Frame(), texts);
     ExpectPacedAndEndingOnTheLast(run, texts);
@@ -224,7 +224,7 @@ TEST_P(HandOverOnAScreen, IrregularTextsEndOnTheLastAndNeverWaitLongerThanTheTim
     Duration at = 700us;
     for (int i = 0; i < 400; ++i) {
         at += std::chrono::microseconds(gap_us(random));
-        texts.push_back({at, "t" + std::to_string(i)});
+        texts.push_back({at, std::to_string(i)});
     }
     const Played run = Simulate(Kind(), Frame(), texts);
     ExpectPacedAndEndingOnTheLast(run, texts);
