@@ -49,7 +49,8 @@ PacedHandOver::Taken PacedHandOver::Take() {
     if (applied_ && now - *applied_ < frame_) {
         // A timer that fires early, or a wake-up within the frame: its end takes what waits.
         frame_open_ = true;
-        return {std::nullopt, std::chrono::ceil<std::chrono::milliseconds>(*applied_ + frame_ - now)};
+        return {std::nullopt,
+                std::chrono::ceil<std::chrono::milliseconds>(*applied_ + frame_ - now)};
     }
     if (!text_) {
         frame_open_ = false;

@@ -50,11 +50,11 @@ public:
 private:
     std::mutex mutex_;
     const NowFunction now_;
-    std::chrono::milliseconds frame_;            // guarded by mutex_
-    std::optional<std::string> text_;            // guarded by mutex_
-    std::optional<Clock::time_point> applied_;   // when the last text was taken; guarded by mutex_
-    bool wake_pending_ = false;                  // guarded by mutex_
-    bool frame_open_ = false;                    // the caller's timer runs; guarded by mutex_
+    std::chrono::milliseconds frame_;           // guarded by mutex_
+    std::optional<std::string> text_;           // guarded by mutex_
+    std::optional<Clock::time_point> applied_;  // when the last text was taken; guarded by mutex_
+    bool wake_pending_ = false;                 // guarded by mutex_
+    bool frame_open_ = false;                   // the caller's timer runs; guarded by mutex_
 };
 
 }  // namespace pipeline

@@ -26,8 +26,8 @@ class LabelDisplay final : public QObject, public pipeline::CountDisplay {
 
 public:
     // now: the clock the frames are measured on; tests put one of their own.
-    explicit LabelDisplay(QLabel& label,
-                          pipeline::PacedHandOver::NowFunction now = &std::chrono::steady_clock::now);
+    explicit LabelDisplay(
+        QLabel& label, pipeline::PacedHandOver::NowFunction now = &std::chrono::steady_clock::now);
     ~LabelDisplay() override;
 
     // Any thread: leaves text for the label's thread and returns. A text that comes a frame or

@@ -21,8 +21,8 @@ class LabelDisplay final : public pipeline::CountDisplay {
 public:
     // The label's parent window is woken with a posted message and keeps the frame's timer.
     // now: the clock the frames are measured on; tests put one of their own.
-    explicit LabelDisplay(HWND label,
-                          pipeline::PacedHandOver::NowFunction now = &std::chrono::steady_clock::now);
+    explicit LabelDisplay(
+        HWND label, pipeline::PacedHandOver::NowFunction now = &std::chrono::steady_clock::now);
     LabelDisplay(const LabelDisplay&) = delete;
     LabelDisplay& operator=(const LabelDisplay&) = delete;
     ~LabelDisplay() override;

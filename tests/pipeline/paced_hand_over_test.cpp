@@ -29,9 +29,11 @@ TEST(FrameForRefreshRate, IsTheScreensFrameRoundedUpButNeverLongerThanTwentyMs) 
     const struct {
         double hz;
         std::chrono::milliseconds frame;
-    } cases[] = {{60, 17ms},  {59.94, 17ms}, {144, 7ms}, {50, 20ms}, {30, 20ms},
-                 {1, 20ms},   {0, 16ms},     {0.5, 16ms}, {-60, 16ms},
-                 {std::numeric_limits<double>::quiet_NaN(), 16ms}};
+    } cases[] = {{60, 17ms},  {59.94, 17ms},
+                 {144, 7ms},  {50, 20ms},
+                 {30, 20ms},  {1, 20ms},
+                 {0, 16ms},   {0.5, 16ms},
+                 {-60, 16ms}, {std::numeric_limits<double>::quiet_NaN(), 16ms}};
     for (const auto& [hz, frame] : cases) {
         EXPECT_EQ(FrameForRefreshRate(hz), frame) << "a screen of " << hz << " Hz";
     }
@@ -184,9 +186,9 @@ TEST_P(HandOverOnAScreen, OneConsumersCountsAllReachTheLabelInOrderWithinAMs) {
     Duration latest = 0s;
     for (std::size_t i = 0; i < run.changes.size(); ++i) {
         const Change& change = run.changes[i];
-        EXPECT_EQ(change.index, i) << Where() << ": count " << texts[i].text
-                                   << " never reached the label; it showed "
-                                   << texts[change.index].text << " in its place";
+        EXPECT_EQ(change.index, i)
+            << Where() << ": count " << texts[i].text << " never reached the label; it showed "
+            << texts[change.index].text << " in its place";
         if (change.index != i) {
             break;
         }
@@ -210,7 +212,8 @@ TEST_P(HandOverOnAScreen, BurstOfAHundredWithinAFrameChangesOnceThenShowsTheNewe
     ExpectPacedAndEndingOnTheLast(run, texts);
     ASSERT_EQ(run.changes.size(), 2u) << Where() << ": a burst within a frame";
     EXPECT_EQ(run.changes[0].index, 0u) << Where() << ": the burst's first text shows at once";
-    EXPECT_EQ(run.changes[0].at, texts[0].at) << Where() << ": the burst's first text shows at once";
+    EXPECT_EQ(run.changes[0].at, texts[0].at)
+        << Where() << ": the burst's first text shows at once";
     std::cout << Where() << ": a burst of 100 in " << Ms(texts.back().at - texts.front().at)
               << " ms shows its first at once and its newest " << Ms(run.changes[1].at)
               << " ms in\n";
@@ -253,13 +256,12 @@ std::string CaseName(const ::testing::TestParamInfo<HandOverOnAScreen::ParamType
            std::to_string(static_cast<int>(std::get<1>(param.param))) + "Hz";
 }
 
-INSTANTIATE_TEST_SUITE_P(Timers, HandOverOnAScreen,
-                         ::testing::Combine(::testing::Values(TimerKind::kOnTime,
-                                                              TimerKind::kOneMsLate,
-                                                              TimerKind::kSystemTick,
-                                                              TimerKind::kOneMsEarly),
-                                            ::testing::Values(60.0, 30.0, 1.0)),
-                         &CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Timers, HandOverOnAScreen,
+    ::testing::Combine(::testing::Values(TimerKind::kOnTime, TimerKind::kOneMsLate,
+                                         TimerKind::kSystemTick, TimerKind::kOneMsEarly),
+                       ::testing::Values(60.0, 30.0, 1.0)),
+    &CaseName);
 
 // --- Real threads ------------------------------------------------------------------------------
 
@@ -311,9 +313,8 @@ TEST(PacedHandOver, ConcurrentPutsEndOnTheLastTextAndNeverGoBack) {
         {
             std::unique_lock lock(mutex);
             const auto until = timer_at ? std::min(*timer_at, deadline) : deadline;
-            woken.wait_until(lock, until, [&] {
-                return wake_ups > 0 || (workers_left == 0 && !timer_at);
-            });
+            woken.wait_until(lock, until,
+                             [&] { return wake_ups > 0 || (workers_left == 0 && !timer_at); });
             overran = Clock::now() > deadline;
             const bool woke = wake_ups > 0;
             const bool fired = timer_at && Clock::now() >= *timer_at;

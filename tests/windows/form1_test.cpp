@@ -141,7 +141,8 @@ TEST(Form1Font, BothControlsShareTheLayoutsFontAtEachDensityAndOnlyTheCurrentOne
                 << "the font's style is empty";
         }
         EXPECT_EQ(driver::ClientBox(program.Label()), label_box)
-            << "Label1's place in Form1 is " << driver::ToString(driver::ClientBox(program.Label()));
+            << "Label1's place in Form1 is "
+            << driver::ToString(driver::ClientBox(program.Label()));
         // The fonts of earlier densities are gone: one font object lives, the current one.
         for (const HFONT old : earlier) {
             EXPECT_EQ(GetObjectType(old), 0u) << "a font of an earlier density is still alive";
@@ -171,8 +172,8 @@ TEST(Label1, KeepsItsDesignedSizeWhateverTheWidthOfTheCountsItShows) {
     for (const char* count : {"7", "1234567890123456", "0", "42", "9999999999999999999999"}) {
         std::thread([count] { pipeline::ShowCount(count); }).join();
         const std::wstring expected(count, count + std::char_traits<char>::length(count));
-        ASSERT_TRUE(driver::PumpUntil([&] { return WindowText(program.Label()) == expected; },
-                                      kDeadline))
+        ASSERT_TRUE(
+            driver::PumpUntil([&] { return WindowText(program.Label()) == expected; }, kDeadline))
             << "the count " << count << " never reached Label1";
         EXPECT_EQ(driver::ClientBox(program.Label()), (Box{4, 48, 109, 21}))
             << "Label1 resized itself to the count " << count << ": it is "
@@ -254,8 +255,8 @@ TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
     closer.join();
     ASSERT_TRUE(closed);
     ASSERT_TRUE(box) << "a click whose handler ran out of memory showed no message box";
-    EXPECT_EQ(box->title, app::ApplicationName()) << "the box is titled as the program is: \""
-                                                  << Narrow(box->title) << "\"";
+    EXPECT_EQ(box->title, app::ApplicationName())
+        << "the box is titled as the program is: \"" << Narrow(box->title) << "\"";
     EXPECT_EQ(box->title, WindowText(program.Owner())) << "the box bears the taskbar's title";
     EXPECT_NE(box->text.find(L"std::bad_alloc"), std::wstring::npos)
         << "the box shows the error's text; it shows \"" << Narrow(box->text) << "\"";

@@ -1,6 +1,6 @@
 // The pause on Windows: the mechanism the system gets, real pauses never shorter than asked,
-// and no processor time spent waiting. Under Wine sleeps are the host's, so only the lower bound and the choice show there;
-// the gain over the 15.625 ms tick shows on Windows alone.
+// and no processor time spent waiting. Under Wine sleeps are the host's, so only the lower bound
+// and the choice show there; the gain over the 15.625 ms tick shows on Windows alone.
 
 #include <gtest/gtest.h>
 
@@ -94,8 +94,8 @@ std::chrono::nanoseconds ThreadProcessorTime() {
         ADD_FAILURE() << "GetThreadTimes failed: error " << GetLastError();
     }
     const auto hundreds_of_ns = [](FILETIME time) {
-        return static_cast<std::int64_t>(ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}
-                                             .QuadPart);
+        return static_cast<std::int64_t>(
+            ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
     };
     return std::chrono::nanoseconds(100 * (hundreds_of_ns(kernel) + hundreds_of_ns(user)));
 }
