@@ -28,17 +28,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using driver::Box;
+using driver::DpiOf;
+using driver::Narrow;
 using driver::WindowText;
 
 constexpr auto kDeadline = 10s;
-
-std::string Narrow(const std::wstring& text) {
-    std::string narrow;
-    for (const wchar_t c : text) {
-        narrow += c < 0x80 ? static_cast<char>(c) : '?';
-    }
-    return narrow;
-}
 
 // The application window and Form1, shown, as the program's entry makes them.
 class Program {
@@ -83,21 +77,6 @@ FontSeen FontOf(HWND control) {
 std::optional<DWORD> GdiObjects() {
     const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     return count != 0 ? std::optional(count) : std::nullopt;
-}
-
-UINT DpiOf(HWND window) {
-    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-    const auto get_dpi_for_window =
-        reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void (*)()>(
-            GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    const UINT dpi = get_dpi_for_window != nullptr ? get_dpi_for_window(window) : 0;
-    if (dpi != 0) {
-        return dpi;
-    }
-    const HDC screen = GetDC(nullptr);
-    const int screen_dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return static_cast<UINT>(screen_dpi);
 }
 
 void ChangeDpi(HWND form, UINT dpi) {

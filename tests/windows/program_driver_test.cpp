@@ -25,6 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using driver::Box;
+using driver::DpiOf;
+using driver::Narrow;
 using driver::RunningProgram;
 using driver::WindowText;
 using Clock = std::chrono::steady_clock;
@@ -35,33 +37,8 @@ constexpr auto kExitDeadline = 30s;
 
 std::wstring program_path;
 
-std::string Narrow(const std::wstring& text) {
-    std::string narrow;
-    for (const wchar_t c : text) {
-        narrow += c < 0x80 ? static_cast<char>(c) : '?';
-    }
-    return narrow;
-}
-
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The density the program draws its window at; its layout is designed at 96.
-UINT DpiOf(HWND window) {
-    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-    const auto get_dpi_for_window =
-        reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void (*)()>(
-            GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (get_dpi_for_window != nullptr) {
-        if (const UINT dpi = get_dpi_for_window(window); dpi != 0) {
-            return dpi;
-        }
-    }
-    const HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return static_cast<UINT>(dpi);
 }
 
 Box Scaled(Box designed, UINT dpi) {
