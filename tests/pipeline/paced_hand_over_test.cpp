@@ -205,6 +205,7 @@ TEST_P(HandOverOnAScreen, OneConsumersCountsAllReachTheLabelInOrderWithinAMs) {
 // Many consumers: texts far closer together than a frame.
 TEST_P(HandOverOnAScreen, BurstOfAHundredWithinAFrameChangesOnceThenShowsTheNewestAtItsEnd) {
     std::vector<Text> texts;
+    texts.reserve(100);
     for (int i = 0; i < 100; ++i) {
         texts.push_back({1300us + i * 100us, std::to_string(i)});
     }

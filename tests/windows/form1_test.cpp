@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/windows/identity.h"
+#include "app/windows/window_object.h"
 #include "pipeline/launch.h"
 #include "pipeline/pipeline.h"
 #include "running_program.h"
@@ -64,7 +65,7 @@ struct FontSeen {
 };
 
 FontSeen FontOf(HWND control) {
-    const auto handle = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    const auto handle = app::CarriedPointer<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
     LOGFONTW font{};
     if (handle == nullptr || GetObjectW(handle, sizeof font, &font) != sizeof font) {
         ADD_FAILURE() << "the control has no font of its own that GetObject can read";
@@ -183,7 +184,7 @@ MessageBoxSeen FindMessageBox(DWORD thread) {
             if (driver::ClassName(window) != L"#32770" || IsWindowVisible(window) == 0) {
                 return TRUE;
             }
-            reinterpret_cast<MessageBoxSeen*>(found)->window = window;  // NOLINT
+            app::CarriedPointer<MessageBoxSeen*>(found)->window = window;
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&seen));
