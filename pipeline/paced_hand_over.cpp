@@ -19,6 +19,8 @@ std::chrono::milliseconds FrameForRefreshRate(double refresh_rate_hz) {
                     kLongestFrame);
 }
 
+PacedHandOver::Clock::time_point PacedHandOver::SteadyNow() { return Clock::now(); }
+
 PacedHandOver::PacedHandOver(std::chrono::milliseconds frame, NowFunction now)
     : now_(now), frame_(frame) {}
 

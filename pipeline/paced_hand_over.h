@@ -23,8 +23,10 @@ public:
     using Clock = std::chrono::steady_clock;
     using NowFunction = Clock::time_point (*)();
 
-    // now: the clock the frames are measured on; tests put one of their own.
-    explicit PacedHandOver(std::chrono::milliseconds frame, NowFunction now = &Clock::now);
+    // The steady clock's time: the clock the frames are measured on, unless a test puts its own.
+    static Clock::time_point SteadyNow();
+
+    explicit PacedHandOver(std::chrono::milliseconds frame, NowFunction now = &SteadyNow);
 
     // UI thread: the frame from now on, as the screen changes.
     void SetFrame(std::chrono::milliseconds frame);

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <chrono>
 #include <string>
 
 #include "pipeline/paced_hand_over.h"
@@ -26,8 +25,8 @@ class LabelDisplay final : public QObject, public pipeline::CountDisplay {
 
 public:
     // now: the clock the frames are measured on; tests put one of their own.
-    explicit LabelDisplay(
-        QLabel& label, pipeline::PacedHandOver::NowFunction now = &std::chrono::steady_clock::now);
+    explicit LabelDisplay(QLabel& label, pipeline::PacedHandOver::NowFunction now =
+                                             &pipeline::PacedHandOver::SteadyNow);
     ~LabelDisplay() override;
 
     // Any thread: leaves text for the label's thread and returns. A text that comes a frame or

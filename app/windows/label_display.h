@@ -22,7 +22,7 @@ public:
     // The label's parent window is woken with a posted message and keeps the frame's timer.
     // now: the clock the frames are measured on; tests put one of their own.
     explicit LabelDisplay(
-        HWND label, pipeline::PacedHandOver::NowFunction now = &std::chrono::steady_clock::now);
+        HWND label, pipeline::PacedHandOver::NowFunction now = &pipeline::PacedHandOver::SteadyNow);
     LabelDisplay(const LabelDisplay&) = delete;
     LabelDisplay& operator=(const LabelDisplay&) = delete;
     ~LabelDisplay() override;

@@ -144,7 +144,7 @@ public:
 
     explicit Scene(Time time = Time::kStepped)
         : display_(std::make_unique<app::LabelDisplay>(
-              label_, time == Time::kStepped ? &SceneNow : &std::chrono::steady_clock::now)) {}
+              label_, time == Time::kStepped ? &SceneNow : &pipeline::PacedHandOver::SteadyNow)) {}
 
     QLabel& Label() { return label_; }
     app::LabelDisplay* Display() { return display_.get(); }
