@@ -19,7 +19,7 @@ void LaunchDetached(ThreadEntry entry) {
     }
     // Nothing ever waits for a worker: it runs until the process ends.
     std::thread([entry] {
-        LowerThreadPriority();
+        SetWorkerPriority();
         entry();
     }).detach();
 }

@@ -4,7 +4,7 @@ namespace pipeline {
 
 using ThreadEntry = void (*)();
 
-// Starts entry on a new detached thread of the default stack size, below the normal priority.
+// Starts entry on a new detached thread of the default stack size, at the workers' priority.
 // Throws std::system_error when the thread cannot be created.
 void LaunchDetached(ThreadEntry entry);
 

@@ -2,9 +2,10 @@
 
 namespace pipeline {
 
-// Puts the calling thread below the normal priority, relative to the process's own, so that
-// when every processor is busy the window's thread is not kept waiting behind the workers.
-// Leaves the priority as it is where the system refuses. Each platform has its own definition.
-void LowerThreadPriority();
+// Gives the calling thread, a worker, its priority relative to the process's own: a little
+// below the normal one where the scheduler shares a busy processor fairly, so that the window's
+// thread goes first, and the normal one where priorities are strict. Leaves the priority as it
+// is where the system refuses. Each platform has its own definition.
+void SetWorkerPriority();
 
 }  // namespace pipeline

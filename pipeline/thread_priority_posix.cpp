@@ -16,13 +16,14 @@ namespace pipeline {
 namespace {
 
 // Nice steps below the process: about two thirds of a normal thread's share of a busy
-// processor, enough for the window's thread to go first when it wakes.
+// processor, enough for the window's thread to go first when it wakes. The fair scheduler
+// starves no one for it, as Windows' strict priorities would.
 constexpr int kBelowNormalSteps = 2;
 constexpr int kLowestNice = 19;
 
 }  // namespace
 
-void LowerThreadPriority() {
+void SetWorkerPriority() {
     // On Linux each thread has a nice value of its own, named by its thread id.
     const auto self = static_cast<id_t>(gettid());
     errno = 0;
@@ -36,7 +37,7 @@ void LowerThreadPriority() {
 #else
 
 // Elsewhere a thread of the normal policy has no priority of its own to lower.
-void LowerThreadPriority() {}
+void SetWorkerPriority() {}
 
 #endif
 

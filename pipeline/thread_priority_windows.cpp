@@ -4,9 +4,11 @@
 
 namespace pipeline {
 
-void LowerThreadPriority() {
-    // Relative to the process's priority class, as Windows defines thread priorities.
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+void SetWorkerPriority() {
+    // Unlike Linux's fair share, Windows runs the highest ready priority alone: a worker below
+    // normal would stall while other programs keep every core busy, holding locks the window
+    // waits on.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
 }
 
 }  // namespace pipeline

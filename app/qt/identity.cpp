@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QChar>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -42,12 +41,10 @@ QString ApplicationNameFromPath(QStringView path) {
     if (name.isEmpty()) {
         return {};
     }
-    // The first character can take two UTF-16 units, and title case keeps it one character.
-    const bool pair = name.size() > 1 && name[0].isHighSurrogate() && name[1].isLowSurrogate();
-    const char32_t first =
-        pair ? QChar::surrogateToUcs4(name[0], name[1]) : char32_t{name[0].unicode()};
-    const char32_t title = QChar::toTitleCase(first);
-    return QString::fromUcs4(&title, 1) + name.mid(pair ? 2 : 1).toString().toLower();
+    // The first character stays as it is; it can take two UTF-16 units.
+    const qsizetype first =
+        name.size() > 1 && name[0].isHighSurrogate() && name[1].isLowSurrogate() ? 2 : 1;
+    return name.left(first).toString() + name.mid(first).toString().toLower();
 }
 
 void ApplyIdentity() {

@@ -6,8 +6,8 @@
 namespace app {
 
 // The application's name as derived from the executable's path: the directory dropped ('/' and
-// '\' both separate), everything from the first dot on dropped, the first character in title
-// case and every one after it in lower case. "/usr/bin/THREAD.TEST.exe" gives "Thread".
+// '\' both separate), everything from the first dot on dropped, the first character as it is
+// and every one after it in lower case. "/usr/bin/THREAD.TEST.exe" gives "Thread".
 QString ApplicationNameFromPath(QStringView path);
 
 // Gives the application its name (from the running executable), its version and its icon.

@@ -5,19 +5,15 @@
 #include <QString>
 #include <QWidget>
 
-#include <cmath>
 #include <utility>
 
 namespace app {
-namespace {
 
-constexpr int kFallbackFrameMs = 16;
-
-}  // namespace
-
-LabelDisplay::LabelDisplay(QLabel& label) : label_(label) {
+LabelDisplay::LabelDisplay(QLabel& label, pipeline::PacedHandOver::NowFunction now)
+    : label_(label), hand_over_(std::chrono::milliseconds(FrameMs(label)), now) {
     frame_.setSingleShot(true);
-    // A frame that ends early would let two changes into it.
+    // Near the frame's end: the hand-over holds back a timer that fires early, and one that
+    // fires late delays only the newest text of a burst.
     frame_.setTimerType(Qt::PreciseTimer);
     connect(&frame_, &QTimer::timeout, this, &LabelDisplay::TakeNewest);
     // Made before any worker can reach this display, so that a worker's Show writes nothing of
@@ -32,7 +28,7 @@ LabelDisplay::~LabelDisplay() {
     // Waits for a Show in flight; none starts afterwards, so what is taken now is the last text.
     pipeline::DetachCountDisplay(*this);
     frame_.stop();
-    if (auto taken = hand_over_.Take()) {
+    if (auto taken = hand_over_.TakeLast()) {
         label_.setText(QString::fromStdString(*taken));
     }
 }
@@ -44,18 +40,24 @@ void LabelDisplay::Show(std::string text) {
 }
 
 void LabelDisplay::TakeNewest() {
-    // Nothing taken closes the frame: the timer stays stopped until the next wake-up.
-    if (auto taken = hand_over_.Take()) {
+    // The label may have moved to another screen; Qt keeps each screen's rate at hand.
+    hand_over_.SetFrame(std::chrono::milliseconds(FrameMs(label_)));
+    auto taken = hand_over_.Take();
+    if (taken.text) {
         // QLabel tells accessibility clients that its name changed.
-        label_.setText(QString::fromStdString(*taken));
-        frame_.start(FrameMs(label_));
+        label_.setText(QString::fromStdString(*taken.text));
+    }
+    if (taken.timer) {
+        frame_.start(*taken.timer);
+    } else {
+        frame_.stop();
     }
 }
 
 int FrameMs(const QWidget& widget) {
     const QScreen* screen = widget.screen();
-    const qreal rate = screen != nullptr ? screen->refreshRate() : 0;
-    return rate >= 1 ? static_cast<int>(std::ceil(1000 / rate)) : kFallbackFrameMs;
+    return static_cast<int>(
+        pipeline::FrameForRefreshRate(screen != nullptr ? screen->refreshRate() : 0).count());
 }
 
 }  // namespace app

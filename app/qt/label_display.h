@@ -14,7 +14,7 @@ class QWidget;
 namespace app {
 
 // One frame of the screen widget is on, in whole milliseconds rounded up so that a frame never
-// ends early; 16 where the screen tells no rate.
+// ends early, but at most 20; 16 where the screen tells no rate.
 int FrameMs(const QWidget& widget);
 
 // The consumer's counts, shown as the text of a label, paced by the label's screen. While it
@@ -24,14 +24,16 @@ class LabelDisplay final : public QObject, public pipeline::CountDisplay {
     Q_OBJECT
 
 public:
-    explicit LabelDisplay(QLabel& label);
+    // now: the clock the frames are measured on; tests put one of their own.
+    explicit LabelDisplay(QLabel& label, pipeline::PacedHandOver::NowFunction now =
+                                             &pipeline::PacedHandOver::SteadyNow);
     ~LabelDisplay() override;
 
-    // Any thread: leaves text for the label's thread and returns. After a quiet frame the text
-    // is applied as soon as that thread gets to it; texts that follow within the frame replace
-    // one another, and the frame's end applies the newest. So the label's text, and the name a
-    // screen reader hears, changes at most once a frame, never goes back to an older text, and
-    // ends on the last one.
+    // Any thread: leaves text for the label's thread and returns. A text that comes a frame or
+    // more after the last change is applied as soon as that thread gets to it; texts that
+    // follow within the frame replace one another, and the frame's end applies the newest. So
+    // the label's text, and the name a screen reader hears, changes at most once a frame, never
+    // goes back to an older text, and ends on the last one.
     void Show(std::string text) override;
 
 signals:
@@ -44,7 +46,7 @@ private:
 
     QLabel& label_;
     pipeline::PacedHandOver hand_over_;
-    // Runs only while a frame is open: single-shot, started by each text applied.
+    // Runs only while a frame is open: single-shot, set as each take says.
     QTimer frame_{this};
 };
 

@@ -146,6 +146,17 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
                 }
             }
             break;
+        case WM_SIZE:
+            // Minimised some other way (another program's ShowWindow, say), the form alone
+            // would shrink to a stub with no button: the program minimises, which hides it,
+            // and restoring the program restores it.
+            if (wparam == SIZE_MINIMIZED) {
+                if (const HWND owner = GetWindow(Handle(), GW_OWNER);
+                    owner != nullptr && IsIconic(owner) == 0) {
+                    ShowWindow(owner, SW_MINIMIZE);
+                }
+            }
+            break;
         case WM_DPICHANGED: {
             const auto* suggested = CarriedPointer<const RECT*>(lparam);
             SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,

@@ -7,39 +7,20 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"ThreadtestApplication";
 
-std::wstring MapCase(std::wstring_view text, DWORD flags) {
+std::wstring LowerCase(std::wstring_view text) {
     if (text.empty()) {
         return {};
     }
     const int length = static_cast<int>(text.size());
-    const int needed = LCMapStringEx(LOCALE_NAME_INVARIANT, flags, text.data(), length, nullptr, 0,
-                                     nullptr, nullptr, 0);
+    const int needed = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, text.data(), length,
+                                     nullptr, 0, nullptr, nullptr, 0);
     if (needed <= 0) {
         return std::wstring(text);
     }
-    std::wstring mapped(static_cast<std::size_t>(needed), L'\0');
-    LCMapStringEx(LOCALE_NAME_INVARIANT, flags, text.data(), length, mapped.data(), needed, nullptr,
-                  nullptr, 0);
-    return mapped;
-}
-
-// Title case is upper case but for the Latin digraphs, whose title form is a letter of its
-// own, and Georgian, whose letters are their own title form; the system maps upper case only.
-std::wstring TitleCase(std::wstring_view character) {
-    if (character.size() == 1) {
-        const wchar_t c = character.front();
-        if (c >= 0x01C4 && c <= 0x01CC) {
-            // Three forms each: DŽ Dž dž, LJ Lj lj, NJ Nj nj.
-            return std::wstring(1, static_cast<wchar_t>(0x01C5 + (c - 0x01C4) / 3 * 3));
-        }
-        if (c >= 0x01F1 && c <= 0x01F3) {
-            return L"\u01F2";
-        }
-        if ((c >= 0x10D0 && c <= 0x10FA) || (c >= 0x10FD && c <= 0x10FF)) {
-            return std::wstring(character);
-        }
-    }
-    return MapCase(character, LCMAP_UPPERCASE);
+    std::wstring lowered(static_cast<std::size_t>(needed), L'\0');
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, text.data(), length, lowered.data(),
+                  needed, nullptr, nullptr, 0);
+    return lowered;
 }
 
 std::wstring ExecutablePath() {
@@ -68,11 +49,13 @@ std::wstring ApplicationNameFromPath(std::wstring_view path) {
     if (name.empty()) {
         return {};
     }
-    // The first character can take two UTF-16 units.
+    // The first character stays as it is; it can take two UTF-16 units.
     const std::size_t first =
         name.size() > 1 && IS_HIGH_SURROGATE(name[0]) && IS_LOW_SURROGATE(name[1]) ? 2 : 1;
-    return TitleCase(name.substr(0, first)) + MapCase(name.substr(first), LCMAP_LOWERCASE);
+    return std::wstring(name.substr(0, first)) + LowerCase(name.substr(first));
 }
+
+std::wstring ApplicationName() { return ApplicationNameFromPath(ExecutablePath()); }
 
 ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
     WNDCLASSEXW window_class{};
@@ -89,7 +72,7 @@ ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
 
     // A popup with a caption and a system menu, so that the taskbar gives it a button with the
     // usual menu, and no size, so that nothing of it is seen.
-    const std::wstring title = ApplicationNameFromPath(ExecutablePath());
+    const std::wstring title = ApplicationName();
     CreateWindowExW(0, kWindowClass, title.c_str(),
                     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, 0, 0, 0,
                     0, nullptr, nullptr, instance, this);
@@ -136,7 +119,8 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
                 main_window_hidden_ = true;
             } else if (wparam != SIZE_MINIMIZED && main_window_hidden_) {
                 main_window_hidden_ = false;
-                ShowWindow(main_window_, SW_SHOW);
+                // A main window minimised on its own comes back at its place and size.
+                ShowWindow(main_window_, IsIconic(main_window_) != 0 ? SW_RESTORE : SW_SHOW);
             }
             break;
         case WM_CLOSE:

@@ -2,42 +2,31 @@
 
 #include <utility>
 
+#include "app/windows/utf16.h"
+
 namespace app {
 namespace {
 
 // The wake-up carries nothing: a message dropped with its window leaves nothing behind.
 constexpr UINT kTextWaiting = WM_APP + 1;
 constexpr UINT_PTR kFrameTimer = 1;
-constexpr UINT kFallbackFrameMs = 16;
 
-std::wstring Utf16(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(needed > 0 ? needed : 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), needed);
-    return wide;
-}
+}  // namespace
 
-// One frame of the screen that shows window.
-UINT FrameMs(HWND window) {
+std::chrono::milliseconds FrameOf(HWND window) {
     MONITORINFOEXW monitor{};
     monitor.cbSize = sizeof monitor;
     DEVMODEW mode{};
     mode.dmSize = sizeof mode;
-    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor) != 0 &&
+    const bool known =
+        GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor) != 0 &&
         EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode) != 0 &&
-        mode.dmDisplayFrequency > 1) {  // 0 and 1 stand for the hardware's default
-        return (1000 + mode.dmDisplayFrequency - 1) / mode.dmDisplayFrequency;
-    }
-    return kFallbackFrameMs;
+        mode.dmDisplayFrequency > 1;  // 0 and 1 stand for the hardware's default
+    return pipeline::FrameForRefreshRate(known ? mode.dmDisplayFrequency : 0);
 }
 
-}  // namespace
-
-LabelDisplay::LabelDisplay(HWND label) : label_(label), window_(GetParent(label)) {
+LabelDisplay::LabelDisplay(HWND label, pipeline::PacedHandOver::NowFunction now)
+    : label_(label), window_(GetParent(label)), hand_over_(FrameOf(window_), now) {
     pipeline::AttachCountDisplay(*this);
 }
 
@@ -60,20 +49,27 @@ bool LabelDisplay::OnMessage(UINT message, WPARAM wparam) {
         TakeText();
         return true;
     }
+    if (message == WM_DISPLAYCHANGE || message == WM_DPICHANGED) {
+        hand_over_.SetFrame(FrameOf(window_));
+    }
     return false;
 }
 
 void LabelDisplay::TakeText() {
-    const auto text = hand_over_.Take();
-    if (!text) {
-        KillTimer(window_, kFrameTimer);
-        return;
+    const pipeline::PacedHandOver::Taken taken = hand_over_.Take();
+    if (taken.text) {
+        SetWindowTextW(label_, Utf16(*taken.text).c_str());
+        // Not every system's SetWindowText tells accessibility clients of the new name; where
+        // one does, a second notice is harmless.
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, label_, OBJID_WINDOW, CHILDID_SELF);
     }
-    SetWindowTextW(label_, Utf16(*text).c_str());
-    // Not every system's SetWindowText tells accessibility clients of the new name; where one
-    // does, a second notice is harmless.
-    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, label_, OBJID_WINDOW, CHILDID_SELF);
-    SetTimer(window_, kFrameTimer, FrameMs(window_), nullptr);
+    // The system's tick may make the timer late; the hand-over then wakes for the next text
+    // itself, so a late frame only delays the newest text of a burst.
+    if (taken.timer) {
+        SetTimer(window_, kFrameTimer, static_cast<UINT>(taken.timer->count()), nullptr);
+    } else {
+        KillTimer(window_, kFrameTimer);
+    }
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 
 #include "pipeline/paced_hand_over.h"
@@ -9,23 +10,31 @@
 
 namespace app {
 
+// One frame of the screen that shows window, in whole milliseconds rounded up, at most 20; 16
+// where the screen tells no rate.
+std::chrono::milliseconds FrameOf(HWND window);
+
 // The consumer's counts, shown as the text of a static control. While it lives it is the
 // attached display; it detaches before it goes, so it must go before the label does. Made on
-// the label's thread, whose parent window's procedure passes it the messages it names.
+// the label's thread, whose parent window's procedure passes it every message first.
 class LabelDisplay final : public pipeline::CountDisplay {
 public:
     // The label's parent window is woken with a posted message and keeps the frame's timer.
-    explicit LabelDisplay(HWND label);
+    // now: the clock the frames are measured on; tests put one of their own.
+    explicit LabelDisplay(
+        HWND label, pipeline::PacedHandOver::NowFunction now = &pipeline::PacedHandOver::SteadyNow);
     LabelDisplay(const LabelDisplay&) = delete;
     LabelDisplay& operator=(const LabelDisplay&) = delete;
     ~LabelDisplay() override;
 
     // Any thread: leaves text for the label's thread and returns. The label's thread applies
-    // the newest text waiting, at once after a quiet frame and otherwise at the frame's end, so
-    // the label follows the texts in the order of the calls and ends on the last.
+    // it at once when a frame has passed since the last change, however late the frame's timer,
+    // and otherwise the newest text waiting at the frame's end, so the label follows the texts
+    // in the order of the calls, changes at most once a frame and ends on the last.
     void Show(std::string text) override;
 
-    // The label's thread, from window's procedure: true when the message was the display's.
+    // The label's thread, from the window's procedure: true when the message was the display's
+    // alone. A change of the screen's mode or density reads the frame again.
     bool OnMessage(UINT message, WPARAM wparam);
 
 private:

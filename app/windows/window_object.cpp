@@ -1,5 +1,9 @@
 #include "app/windows/window_object.h"
 
+#include <exception>
+
+#include "app/windows/error_report.h"
+
 namespace app {
 
 LRESULT CALLBACK WindowObject::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -13,7 +17,16 @@ LRESULT CALLBACK WindowObject::Procedure(HWND window, UINT message, WPARAM wpara
     if (self == nullptr) {
         return DefWindowProcW(window, message, wparam, lparam);
     }
-    const LRESULT result = self->OnMessage(message, wparam, lparam);
+    // An error must not unwind through the system's frames of the window procedure: it is
+    // reported, and the loop goes on.
+    LRESULT result = 0;
+    try {
+        result = self->OnMessage(message, wparam, lparam);
+    } catch (const std::exception& error) {
+        ReportError(window, error.what());
+    } catch (...) {
+        ReportError(window, "An error of an unknown kind");
+    }
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->handle_ = nullptr;

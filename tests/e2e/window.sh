@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The window as the user meets it: its place and outer size on the screen, a press of "start"
 # that brings counts into the label, and a close through the window manager that ends the
-# program cleanly.
-#   window.sh PROGRAM ARTEFACT_DIR
+# program cleanly. With the desktop entry, that its StartupWMClass is the window's class.
+#   window.sh PROGRAM ARTEFACT_DIR [DESKTOP_ENTRY]
 set -euo pipefail
 source "$(dirname "$0")/harness.sh"
-e2e_setup "$@"
+desktop_entry=${3:-}
+e2e_setup "$1" "$2"
 e2e_start_x
 
 e2e_launch
@@ -38,6 +39,15 @@ done
 cat "$e2e_work/frame"
 [ "$x $y $width $height" = "192 107 135 103" ] ||
     e2e_fail "the window covers ${width}x${height} at $x,$y, not 135x103 at 192,107"
+
+# Docks match a running window to its desktop entry by the window's class.
+if [ -n "$desktop_entry" ]; then
+    wm_class=$(xprop -id "$e2e_win" -notype WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
+    entry_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")
+    echo "window class \"$wm_class\", desktop entry's StartupWMClass \"$entry_class\""
+    [ "$wm_class" = "$entry_class" ] ||
+        e2e_fail "the window's class is \"$wm_class\", the desktop entry names \"$entry_class\""
+fi
 
 # Openbox closes a window that takes part in WM_DELETE_WINDOW by sending it that message, and
 # kills any other.

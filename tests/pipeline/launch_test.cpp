@@ -38,7 +38,7 @@ std::promise<int>& LaunchedPriority() {
 
 void ReportPriority() { LaunchedPriority().set_value(ThisThreadsPriority()); }
 
-TEST(Launch, WorkersRunBelowTheLaunchingThreadsPriority) {
+TEST(Launch, WorkersRunAtTheirPlatformsWorkerPriority) {
 #if !defined(_WIN32) && !defined(__linux__)
     GTEST_SKIP() << "this system gives a thread of the normal policy no priority of its own";
 #endif
@@ -47,9 +47,16 @@ TEST(Launch, WorkersRunBelowTheLaunchingThreadsPriority) {
     LaunchDetached(&ReportPriority);
     ASSERT_EQ(reported.wait_for(5s), std::future_status::ready)
         << "the launched thread never ran its entry";
+#ifdef _WIN32
+    EXPECT_EQ(reported.get(), THREAD_PRIORITY_NORMAL)
+        << "a worker on Windows must run at the normal priority: below it, strict priorities "
+           "would starve it while other programs keep the processors busy";
+    (void)launcher;
+#else
     EXPECT_LT(reported.get(), launcher)
         << "a worker must run below the priority of the thread that launched it, so that the "
            "window's thread goes first when the processors are busy";
+#endif
 }
 
 }  // namespace

@@ -5,84 +5,269 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstddef>
+#include <iostream>
+#include <limits>
 #include <mutex>
 #include <optional>
-#include <ostream>
+#include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace pipeline {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = PacedHandOver::Clock;
+using Duration = Clock::duration;
 
-// One call on the hand-over and what it must give. The test's own thread plays both sides: a
-// worker's Put, and the UI thread's Take on a wake-up or at a frame's end.
-struct Step {
-    bool put = false;
-    std::string text;    // Put: the text handed over; Take: the text it must give, "" for none
-    bool wakes = false;  // Put: whether it must ask for a wake-up
+TEST(FrameForRefreshRate, IsTheScreensFrameRoundedUpButNeverLongerThanTwentyMs) {
+    const struct {
+        double hz;
+        std::chrono::milliseconds frame;
+    } cases[] = {{60, 17ms},  {59.94, 17ms},
+                 {144, 7ms},  {50, 20ms},
+                 {30, 20ms},  {1, 20ms},
+                 {0, 16ms},   {0.5, 16ms},
+                 {-60, 16ms}, {std::numeric_limits<double>::quiet_NaN(), 16ms}};
+    for (const auto& [hz, frame] : cases) {
+        EXPECT_EQ(FrameForRefreshRate(hz), frame) << "a screen of " << hz << " Hz";
+    }
+}
+
+// --- The UI thread on a clock of the test's own ----------------------------------------------
+
+Clock::time_point fake_now;
+Clock::time_point FakeNow() { return fake_now; }
+
+// How the UI thread's frame timer keeps its time.
+enum class TimerKind { kOnTime, kOneMsLate, kSystemTick, kOneMsEarly };
+// Windows' default tick: its SetTimer fires at the first tick after the timer is due.
+constexpr Duration kTick = 15625us;
+
+const char* Name(TimerKind kind) {
+    switch (kind) {
+        case TimerKind::kOnTime:
+            return "timers on time";
+        case TimerKind::kOneMsLate:
+            return "timers 1 ms late";
+        case TimerKind::kSystemTick:
+            return "timers on a 15.625 ms tick";
+        case TimerKind::kOneMsEarly:
+            return "timers 1 ms early";
+    }
+    return "";
+}
+
+Duration FiresAt(TimerKind kind, Duration set_at, Duration interval) {
+    const Duration due = set_at + interval;
+    switch (kind) {
+        case TimerKind::kOnTime:
+            return due;
+        case TimerKind::kOneMsLate:
+            return due + 1ms;
+        case TimerKind::kSystemTick:
+            return (due + kTick - 1ns) / kTick * kTick;
+        case TimerKind::kOneMsEarly:
+            // Still a millisecond on: a timer fires on a later pass of the event loop.
+            return set_at + std::max<Duration>(interval - 1ms, 1ms);
+    }
+    return due;
+}
+
+double Ms(Duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+struct Text {
+    Duration at;  // when a worker hands it over
+    std::string text;
 };
 
-Step Put(std::string text, bool wakes) { return {true, std::move(text), wakes}; }
-Step Take(std::string text) { return {false, std::move(text), false}; }
-Step TakeNothing() { return {false, "", false}; }
-constexpr bool kWakes = true;
-constexpr bool kNoWake = false;
-
-struct Case {
-    const char* name;
-    std::vector<Step> steps;
+struct Change {
+    Duration at;
+    std::size_t index;  // of the text applied, in the order handed over
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+// A worker's Puts at their times, and a UI thread that runs each wake-up at once (it is idle)
+// and each frame's end when its timer fires, applying what Take gives and setting its timer as
+// Take says, until nothing is left to run.
+struct Played {
+    std::vector<Change> changes;
+    std::optional<Duration> timer_left_at;  // a timer still set when the run gave up
+    Duration last_firing_at{};
+};
 
-class PacedHandOverCase : public ::testing::TestWithParam<Case> {};
-
-TEST_P(PacedHandOverCase, WakesAndTakesAsTheFramesGo) {
-    PacedHandOver hand_over;
-    const auto& steps = GetParam().steps;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const Step& step = steps[i];
-        if (step.put) {
-            EXPECT_EQ(hand_over.Put(step.text), step.wakes)
-                << "step " << i << ": Put(\"" << step.text << "\") "
-                << (step.wakes ? "must wake the UI thread: no wake-up pending and no frame open"
-                               : "must not wake the UI thread: a wake-up or a frame is pending");
+Played Simulate(TimerKind kind, std::chrono::milliseconds frame, const std::vector<Text>& texts) {
+    PacedHandOver hand_over(frame, &FakeNow);
+    Played run;
+    std::optional<Duration> timer_at;
+    std::size_t next = 0;
+    const Duration give_up = (texts.empty() ? 0s : texts.back().at) + 10s;
+    const auto take = [&](Duration now) {
+        const PacedHandOver::Taken taken = hand_over.Take();
+        if (taken.text) {
+            const auto found = std::find_if(texts.begin(), texts.end(),
+                                            [&](const Text& t) { return t.text == *taken.text; });
+            run.changes.push_back({now, static_cast<std::size_t>(found - texts.begin())});
+        }
+        timer_at = taken.timer ? std::optional(FiresAt(kind, now, *taken.timer)) : std::nullopt;
+    };
+    while (next < texts.size() || timer_at) {
+        const bool text_first = next < texts.size() && (!timer_at || texts[next].at <= *timer_at);
+        const Duration now = text_first ? texts[next].at : *timer_at;
+        if (now > give_up) {
+            run.timer_left_at = timer_at;
+            break;
+        }
+        fake_now = Clock::time_point(now);
+        if (text_first) {
+            if (hand_over.Put(texts[next].text)) {
+                take(now);
+            }
+            ++next;
         } else {
-            const std::optional<std::string> taken = hand_over.Take();
-            const std::optional<std::string> expected =
-                step.text.empty() ? std::nullopt : std::optional(step.text);
-            EXPECT_EQ(taken, expected)
-                << "step " << i << ": Take must give "
-                << (expected ? "the newest text waiting" : "nothing, as nothing waits");
+            timer_at.reset();
+            run.last_firing_at = now;
+            take(now);
+        }
+    }
+    return run;
+}
+
+class HandOverOnAScreen
+    : public ::testing::TestWithParam<std::tuple<TimerKind, double /* screen's Hz */>> {
+protected:
+    [[nodiscard]] TimerKind Kind() const { return std::get<0>(GetParam()); }
+    [[nodiscard]] double Hz() const { return std::get<1>(GetParam()); }
+    [[nodiscard]] std::chrono::milliseconds Frame() const { return FrameForRefreshRate(Hz()); }
+    [[nodiscard]] std::string Where() const {
+        return std::to_string(static_cast<int>(Hz())) + " Hz screen (frame " +
+               std::to_string(Frame().count()) + " ms), " + Name(Kind());
+    }
+
+    // What holds in every run: the label changes at most once a frame, never goes back to an
+    // older text, ends on the last one, and keeps no timer once the texts stop.
+    void ExpectPacedAndEndingOnTheLast(const Played& run, const std::vector<Text>& texts) const {
+        ASSERT_FALSE(run.changes.empty()) << Where() << ": no text reached the label";
+        for (std::size_t i = 1; i < run.changes.size(); ++i) {
+            const Change& before = run.changes[i - 1];
+            const Change& change = run.changes[i];
+            EXPECT_GE(change.at - before.at, Frame())
+                << Where() << ": the label changed twice within a frame, at " << Ms(before.at)
+                << " and " << Ms(change.at) << " ms";
+            EXPECT_GT(change.index, before.index)
+                << Where() << ": the label went back from " << texts[before.index].text << " to "
+                << texts[change.index].text;
+        }
+        EXPECT_EQ(run.changes.back().index, texts.size() - 1)
+            << Where() << ": the label ends on " << texts[run.changes.back().index].text
+            << ", not on the last text " << texts.back().text;
+        EXPECT_FALSE(run.timer_left_at)
+            << Where() << ": the frame timer still runs 10 s after the last text";
+        // The frame after the last change ends, however late its timer, and nothing follows.
+        EXPECT_LE(run.last_firing_at - run.changes.back().at, Frame() + kTick)
+            << Where() << ": a quiet display kept its frame timer going until "
+            << Ms(run.last_firing_at) << " ms, the last change at " << Ms(run.changes.back().at);
+    }
+};
+
+// One consumer: a drain's counts, 25 ms apart, begun off the tick.
+TEST_P(HandOverOnAScreen, OneConsumersCountsAllReachTheLabelInOrderWithinAMs) {
+    std::vector<Text> texts;
+    for (int count = 12; count >= 1; --count) {
+        texts.push_back({1300us + (12 - count) * 25ms, std::to_string(count)});
+    }
+    const Played run = Simulate(Kind(), Frame(), texts);
+    ExpectPacedAndEndingOnTheLast(run, texts);
+
+    Duration latest = 0s;
+    for (std::size_t i = 0; i < run.changes.size(); ++i) {
+        const Change& change = run.changes[i];
+        EXPECT_EQ(change.index, i)
+            << Where() << ": count " << texts[i].text << " never reached the label; it showed "
+            << texts[change.index].text << " in its place";
+        if (change.index != i) {
+            break;
+        }
+        latest = std::max(latest, change.at - texts[i].at);
+        EXPECT_LE(change.at - texts[i].at, 1ms)
+            << Where() << ": count " << texts[i].text << " reached the label "
+            << Ms(change.at - texts[i].at) << " ms after it was handed over";
+    }
+    EXPECT_EQ(run.changes.size(), texts.size()) << Where() << ": counts were skipped";
+    std::cout << Where() << ": " << run.changes.size() << " of " << texts.size()
+              << " counts shown, the latest " << Ms(latest) << " ms after its hand-over\n";
+}
+
+// Many consumers: texts far closer together than a frame.
+TEST_P(HandOverOnAScreen, BurstOfAHundredWithinAFrameChangesOnceThenShowsTheNewestAtItsEnd) {
+    std::vector<Text> texts;
+    texts.reserve(100);
+    for (int i = 0; i < 100; ++i) {
+        texts.push_back({1300us + i * 100us, std::to_string(i)});
+    }
+    const Played run = Simulate(Kind(), Frame(), texts);
+    ExpectPacedAndEndingOnTheLast(run, texts);
+    ASSERT_EQ(run.changes.size(), 2u) << Where() << ": a burst within a frame";
+    EXPECT_EQ(run.changes[0].index, 0u) << Where() << ": the burst's first text shows at once";
+    EXPECT_EQ(run.changes[0].at, texts[0].at)
+        << Where() << ": the burst's first text shows at once";
+    std::cout << Where() << ": a burst of 100 in " << Ms(texts.back().at - texts.front().at)
+              << " ms shows its first at once and its newest " << Ms(run.changes[1].at)
+              << " ms in\n";
+}
+
+// Several consumers and presses: texts at irregular times, some closer than a frame, some not.
+TEST_P(HandOverOnAScreen, IrregularTextsEndOnTheLastAndNeverWaitLongerThanTheTimer) {
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> gap_us(1, 30'000);
+    std::vector<Text> texts;
+    Duration at = 700us;
+    for (int i = 0; i < 400; ++i) {
+        at += std::chrono::microseconds(gap_us(random));
+        texts.push_back({at, std::to_string(i)});
+    }
+    const Played run = Simulate(Kind(), Frame(), texts);
+    ExpectPacedAndEndingOnTheLast(run, texts);
+    // A text that comes a frame or more after the last change shows at once.
+    for (std::size_t i = 0, change = 0; i < texts.size(); ++i) {
+        while (change < run.changes.size() && run.changes[change].at < texts[i].at) {
+            ++change;
+        }
+        const bool frame_passed =
+            change == 0 || texts[i].at - run.changes[change - 1].at >= Frame();
+        if (frame_passed) {
+            ASSERT_LT(change, run.changes.size()) << Where() << ": " << texts[i].text;
+            EXPECT_EQ(run.changes[change].index, i)
+                << Where() << ": " << texts[i].text << " came "
+                << Ms(texts[i].at - (change == 0 ? 0s : run.changes[change - 1].at))
+                << " ms after the last change and did not show at once";
+            EXPECT_EQ(run.changes[change].at, texts[i].at)
+                << Where() << ": " << texts[i].text << " came a frame after the last change";
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, PacedHandOverCase,
-    ::testing::Values(
-        Case{"LoneTextWakesAndIsTakenAtOnce", {Put("7", kWakes), Take("7")}},
-        Case{"BurstWithinAFrameWakesOnceAndItsEndTakesTheNewest",
-             {Put("3", kWakes), Take("3"), Put("2", kNoWake), Put("1", kNoWake), Put("0", kNoWake),
-              Take("0")}},
-        Case{"BurstBeforeTheWakeUpIsTakenAsItsNewest",
-             {Put("3", kWakes), Put("2", kNoWake), Put("1", kNoWake), Take("1"), TakeNothing()}},
-        Case{"LastTextOfEachFrameLandsWhileTextsKeepComing",
-             {Put("3", kWakes), Take("3"), Put("2", kNoWake), Take("2"), Put("1", kNoWake),
-              Take("1"), TakeNothing()}},
-        Case{"FrameWithNothingClosesAndTheNextTextWakesAgain",
-             {Put("5", kWakes), Take("5"), TakeNothing(), Put("4", kWakes), Take("4"),
-              TakeNothing(), TakeNothing(), Put("3", kWakes)}},
-        Case{"TakeWithNothingWaitingOpensNoFrame", {TakeNothing(), Put("9", kWakes), Take("9")}}),
-    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+std::string CaseName(const ::testing::TestParamInfo<HandOverOnAScreen::ParamType>& param) {
+    static const char* const kKinds[] = {"OnTime", "OneMsLate", "SystemTick", "OneMsEarly"};
+    return std::string(kKinds[static_cast<int>(std::get<0>(param.param))]) + "At" +
+           std::to_string(static_cast<int>(std::get<1>(param.param))) + "Hz";
+}
 
-// Several workers put while one UI thread takes on each wake-up and then frame after frame
-// until a frame takes nothing. Each Put is stamped just before and just after it from one
+INSTANTIATE_TEST_SUITE_P(
+    Timers, HandOverOnAScreen,
+    ::testing::Combine(::testing::Values(TimerKind::kOnTime, TimerKind::kOneMsLate,
+                                         TimerKind::kSystemTick, TimerKind::kOneMsEarly),
+                       ::testing::Values(60.0, 30.0, 1.0)),
+    &CaseName);
+
+// --- Real threads ------------------------------------------------------------------------------
+
+// Several workers put while one UI thread takes on each wake-up and then whenever Take asks,
+// until it asks for nothing. Each Put is stamped just before and just after it from one
 // counter: a text whose Put ended before another's began is the older of the two.
 TEST(PacedHandOver, ConcurrentPutsEndOnTheLastTextAndNeverGoBack) {
     constexpr std::size_t kWorkers = 4;
@@ -91,7 +276,8 @@ TEST(PacedHandOver, ConcurrentPutsEndOnTheLastTextAndNeverGoBack) {
         long before = 0;
         long after = 0;
     };
-    PacedHandOver hand_over;
+    // A short frame, so that texts pile up within it and frames come and go.
+    PacedHandOver hand_over(1ms);
     std::atomic<long> clock{0};
     std::vector<std::vector<Stamps>> stamps(kWorkers, std::vector<Stamps>(kTexts));
     std::mutex mutex;
@@ -118,39 +304,42 @@ TEST(PacedHandOver, ConcurrentPutsEndOnTheLastTextAndNeverGoBack) {
         });
     }
 
-    // The UI thread: on each wake-up it takes, frame after frame, until a frame takes nothing.
+    // The UI thread: on each wake-up it takes, and again when Take's timer would fire, until
+    // Take sets no timer. Woken meanwhile, it takes at once.
     std::vector<std::string> taken;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = Clock::now() + 10s;
     bool overran = false;
+    std::optional<Clock::time_point> timer_at;
     for (;;) {
         {
             std::unique_lock lock(mutex);
-            overran = !woken.wait_until(lock, deadline,
-                                        [&] { return wake_ups > 0 || workers_left == 0; });
-            if (overran || wake_ups == 0) {
+            const auto until = timer_at ? std::min(*timer_at, deadline) : deadline;
+            woken.wait_until(lock, until,
+                             [&] { return wake_ups > 0 || (workers_left == 0 && !timer_at); });
+            overran = Clock::now() > deadline;
+            const bool woke = wake_ups > 0;
+            const bool fired = timer_at && Clock::now() >= *timer_at;
+            if (overran || (!woke && !fired)) {
                 break;
             }
-            --wake_ups;
-        }
-        while (auto text = hand_over.Take()) {
-            taken.push_back(std::move(*text));
-            overran = std::chrono::steady_clock::now() > deadline;
-            if (overran) {
-                break;
+            if (woke) {
+                --wake_ups;
             }
-            // A short frame, so that texts pile up within it.
-            std::this_thread::sleep_for(100us);
         }
-        if (overran) {
-            break;
+        PacedHandOver::Taken step = hand_over.Take();
+        if (step.text) {
+            taken.push_back(std::move(*step.text));
         }
+        timer_at = step.timer ? std::optional(Clock::now() + *step.timer) : std::nullopt;
     }
     for (auto& worker : workers) {
         worker.join();
     }
     ASSERT_FALSE(overran) << "after 10 s the UI thread was still waiting for a wake-up or "
                              "taking frames that never closed";
-    EXPECT_EQ(hand_over.Take(), std::nullopt) << "a text was left waiting with no wake-up asked";
+    EXPECT_FALSE(timer_at) << "the frame timer still ran once every text was taken";
+    EXPECT_EQ(hand_over.Take().text, std::nullopt)
+        << "a text was left waiting with no wake-up asked";
     ASSERT_FALSE(taken.empty());
 
     struct Origin {

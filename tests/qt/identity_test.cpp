@@ -34,9 +34,9 @@ void IdentityTest::nameFromPath() {
 }
 
 void IdentityTest::applyIdentity() {
-    // Qt names the application after argv[0] unchanged; ours is the rule's.
+    // The rule's name for the running executable.
     app::ApplyIdentity();
-    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Identity_test"));
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("identity_test"));
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(THREADTEST_VERSION));
     // What docks and compositors match to the installed desktop entry.
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(THREADTEST_APP_ID));

@@ -131,11 +131,20 @@ private:
     int count_ = 0;
 };
 
+// The frames' clock of a scene played step by step: it moves only when a step says so.
+std::chrono::steady_clock::time_point scene_now;
+std::chrono::steady_clock::time_point SceneNow() { return scene_now; }
+
 // A label, its display and a screen reader, driven step by step on a clock of the test's own:
-// the label's thread runs posted calls and ends frames only when a step says so.
+// the label's thread runs posted calls and ends frames only when a step says so. With a real
+// clock, the label's thread runs as the event loop lets it.
 class Scene {
 public:
-    Scene() : display_(std::make_unique<app::LabelDisplay>(label_)) {}
+    enum class Time { kStepped, kReal };
+
+    explicit Scene(Time time = Time::kStepped)
+        : display_(std::make_unique<app::LabelDisplay>(
+              label_, time == Time::kStepped ? &SceneNow : &pipeline::PacedHandOver::SteadyNow)) {}
 
     QLabel& Label() { return label_; }
     app::LabelDisplay* Display() { return display_.get(); }
@@ -149,20 +158,25 @@ public:
     }
 
     // Steps, separated by spaces: a text is handed over on a worker's thread; "." lets the
-    // label's thread run the calls posted to it; "|" ends the frame; "x" destroys the display.
-    // Returns what each "." and "|" changed the label to: "-" for nothing, "a+b" for two
-    // changes. Fails the test when a frame is to end that is not open.
+    // label's thread run the calls posted to it; "+" lets a frame pass with its timer late;
+    // "|" lets a frame pass and its timer fire; "x" destroys the display. Returns what each
+    // ".", "|" changed the label to: "-" for nothing, "a+b" for two changes. Fails the test
+    // when a frame is to end that is not open.
     QStringList Play(const QString& script) {
         QStringList changes;
         for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
             const qsizetype heard_before = ScreenReader::NamesOf(label_).size();
             if (step == u".") {
                 QCoreApplication::sendPostedEvents();
+            } else if (step == u"+") {
+                scene_now += std::chrono::milliseconds(app::FrameMs(label_));
+                continue;
             } else if (step == u"|") {
                 if (!FrameOpen()) {
                     QTest::qFail("a frame's end is due, but no frame is open", __FILE__, __LINE__);
                     return changes;
                 }
+                scene_now += std::chrono::milliseconds(app::FrameMs(label_));
                 EndFrame();
             } else if (step == u"x") {
                 display_.reset();
@@ -226,6 +240,8 @@ void LabelDisplayTest::theLabelFollowsTheFrames_data() {
         << "7 . |" << QStringList{"7", "-"} << 1 << false;
     QTest::newRow("after a quiet frame the next text is applied at once")
         << "5 . | 4 ." << QStringList{"5", "-", "4"} << 2 << true;
+    QTest::newRow("a text a frame after the last change is applied at once, the timer late")
+        << "5 . + 4 . |" << QStringList{"5", "4", "-"} << 2 << false;
 }
 
 void LabelDisplayTest::theLabelFollowsTheFrames() {
@@ -284,7 +300,7 @@ void LabelDisplayTest::aDisplayGoneMidFrameLeavesTheLastTextAndNothingPending() 
 }
 
 void LabelDisplayTest::textsFromSeveralThreadsEndOnTheLastAndNeverGoBack() {
-    Scene scene;
+    Scene scene(Scene::Time::kReal);
     constexpr int kCount = 2000;
     const QStringList streams{QStringLiteral("a"), QStringLiteral("b")};
 
@@ -331,7 +347,7 @@ void LabelDisplayTest::textsFromSeveralThreadsEndOnTheLastAndNeverGoBack() {
 }
 
 void LabelDisplayTest::countsOfThePipelineReachTheLabel() {
-    Scene scene;
+    Scene scene(Scene::Time::kReal);
     std::thread consumer([] {
         pipeline::ShowCount("3");
         pipeline::ShowCount("2");

@@ -1,12 +1,13 @@
-// The pause on Windows: the mechanism the system gets, and real pauses never shorter than
-// asked. Under Wine sleeps are the host's, so only the lower bound and the choice show there;
-// the gain over the 15.625 ms tick shows on Windows alone.
+// The pause on Windows: the mechanism the system gets, real pauses never shorter than asked,
+// and no processor time spent waiting. Under Wine sleeps are the host's, so only the lower bound
+// and the choice show there; the gain over the 15.625 ms tick shows on Windows alone.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <ostream>
 #include <thread>
@@ -79,6 +80,51 @@ TEST(RealPause, PauseSleepsAtLeastItsDuration) {
         const auto start = Clock::now();
         pipeline::Pause(duration);
         EXPECT_GE(Clock::now() - start, duration) << duration.count() << " ms";
+    }
+}
+
+// The calling thread's own processor time, user and kernel, as the system counts it: what a
+// loaded machine's other threads do not inflate, as they do wall time.
+std::chrono::nanoseconds ThreadProcessorTime() {
+    FILETIME creation{};
+    FILETIME exit{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (GetThreadTimes(GetCurrentThread(), &creation, &exit, &kernel, &user) == 0) {
+        ADD_FAILURE() << "GetThreadTimes failed: error " << GetLastError();
+    }
+    const auto hundreds_of_ns = [](FILETIME time) {
+        return static_cast<std::int64_t>(
+            ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
+    };
+    return std::chrono::nanoseconds(100 * (hundreds_of_ns(kernel) + hundreds_of_ns(user)));
+}
+
+constexpr std::chrono::milliseconds kPause{200};
+
+TEST(RealPause, UsesWellUnderATenthOfItsDurationInProcessorTime) {
+    constexpr auto kMostProcessorTime = kPause / 10;
+    const struct {
+        const char* name;
+        void (*pause)();
+    } ways[] = {
+        {"the high-resolution timer",
+         [] { pipeline::SleepWith(SleepMechanism::kHighResolutionTimer, kPause); }},
+        {"the 1 ms tick", [] { pipeline::SleepWith(SleepMechanism::kOneMillisecondTick, kPause); }},
+        {"Pause", [] { pipeline::Pause(kPause); }},
+    };
+    for (const auto& [name, pause] : ways) {
+        // A thread of its own, which makes its timer before the pause that is measured.
+        const auto used = std::async(std::launch::async, [pause = pause] {
+                              pipeline::ThreadSleepMechanism();
+                              const auto before = ThreadProcessorTime();
+                              pause();
+                              return ThreadProcessorTime() - before;
+                          }).get();
+        EXPECT_LT(used, kMostProcessorTime)
+            << "a thread pausing " << kPause.count() << " ms with " << name << " used "
+            << std::chrono::duration<double, std::milli>(used).count()
+            << " ms of processor time: the pause busy-waits";
     }
 }
 

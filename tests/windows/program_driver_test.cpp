@@ -25,6 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using driver::Box;
+using driver::DpiOf;
+using driver::Narrow;
 using driver::RunningProgram;
 using driver::WindowText;
 using Clock = std::chrono::steady_clock;
@@ -35,33 +37,8 @@ constexpr auto kExitDeadline = 30s;
 
 std::wstring program_path;
 
-std::string Narrow(const std::wstring& text) {
-    std::string narrow;
-    for (const wchar_t c : text) {
-        narrow += c < 0x80 ? static_cast<char>(c) : '?';
-    }
-    return narrow;
-}
-
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The density the program draws its window at; its layout is designed at 96.
-UINT DpiOf(HWND window) {
-    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-    const auto get_dpi_for_window =
-        reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void (*)()>(
-            GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (get_dpi_for_window != nullptr) {
-        if (const UINT dpi = get_dpi_for_window(window); dpi != 0) {
-            return dpi;
-        }
-    }
-    const HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return static_cast<UINT>(dpi);
 }
 
 Box Scaled(Box designed, UINT dpi) {
@@ -159,6 +136,23 @@ TEST(StartUp, ControlsHaveTheirLayoutCaptionsAndTabOrder) {
         << "Label1's text is left-aligned";
 }
 
+TEST(StartUp, FormIsPaintedInTheSystemsButtonFace) {
+    RunningProgram program(program_path);
+    const HWND form = program.Form();
+    // A point of the client area that no control covers: left of the button, above the label.
+    POINT point{driver::ClientBox(program.Button()).left / 2, 4};
+    ClientToScreen(form, &point);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const HDC screen = GetDC(nullptr);
+    COLORREF seen = CLR_INVALID;
+    const bool painted = driver::PumpUntil(
+        [&] { return (seen = GetPixel(screen, point.x, point.y)) == face; }, kEventDeadline);
+    ReleaseDC(nullptr, screen);
+    EXPECT_TRUE(painted) << "Form1's client area at " << point.x << "," << point.y
+                         << " on the screen is 0x" << std::hex << seen << ", not the button face 0x"
+                         << face << std::dec;
+}
+
 TEST(StartUp, ButtonHasTheFocus) {
     RunningProgram program(program_path);
     DWORD process_id = 0;
@@ -197,7 +191,9 @@ TEST(StartUp, LauncherShowStateIsHonoured) {
                              << IsWindowVisible(form) << ", program minimised " << IsIconic(owner);
         if (c.minimised) {
             EXPECT_FALSE(IsIconic(form)) << "the program, not Form1 alone, is minimised";
-            EXPECT_NE(GetForegroundWindow(), form) << "a minimised start does not activate";
+            EXPECT_NE(GetForegroundWindow(), form) << "a minimised start does not activate Form1";
+            EXPECT_NE(GetForegroundWindow(), owner)
+                << "a minimised start does not activate the application window";
         }
     }
 }
@@ -208,7 +204,7 @@ TEST(TaskbarTitle, OwnerWindowCarriesTheNameByTheRule) {
     const struct {
         const wchar_t* copy_name;  // null: the program as given
         const wchar_t* title;
-    } cases[] = {{nullptr, L"Threadtest"}, {L"MYPROG.v2.exe", L"Myprog"}};
+    } cases[] = {{nullptr, L"threadtest"}, {L"MYPROG.v2.exe", L"Myprog"}};
     for (const auto& c : cases) {
         std::optional<ProgramCopy> copy;
         if (c.copy_name != nullptr) {
@@ -223,6 +219,12 @@ TEST(TaskbarTitle, OwnerWindowCarriesTheNameByTheRule) {
         EXPECT_EQ(WindowText(program.Form()), L"Test") << "Form1's caption stays its own";
         std::cout << Narrow(path) << ": taskbar title \"" << Narrow(WindowText(owner)) << "\"\n";
 
+        // One button: Form1 is owned, and nothing asks the taskbar for a button of its own.
+        const auto form_ex_style =
+            static_cast<DWORD>(GetWindowLongPtrW(program.Form(), GWL_EXSTYLE));
+        EXPECT_EQ(form_ex_style & WS_EX_APPWINDOW, 0u)
+            << "Form1 asks for a taskbar button of its own";
+
         // What puts it on the taskbar: visible, unowned, no tool window; and never seen.
         EXPECT_TRUE(IsWindowVisible(owner)) << "the application window is visible";
         EXPECT_EQ(GetWindow(owner, GW_OWNER), nullptr) << "the application window is unowned";
@@ -234,20 +236,56 @@ TEST(TaskbarTitle, OwnerWindowCarriesTheNameByTheRule) {
     }
 }
 
-TEST(TaskbarTitle, MinimisingTheFormMinimisesTheProgram) {
-    RunningProgram program(program_path);
-    const HWND form = program.Form();
-    const HWND owner = program.Owner();
-    ASSERT_NE(owner, nullptr);
-    SendMessageTimeoutW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
-    EXPECT_TRUE(driver::PumpUntil([&] { return IsIconic(owner) && !IsWindowVisible(form); },
-                                  kEventDeadline))
-        << "minimising Form1 minimises the program to its taskbar button and hides Form1";
-    SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
-    EXPECT_TRUE(driver::PumpUntil(
-        [&] { return !IsIconic(owner) && IsWindowVisible(form) && !IsIconic(form); },
-        kEventDeadline))
-        << "restoring the program brings Form1 back";
+TEST(TaskbarTitle, MinimisingTheFormAnyWayMinimisesTheProgramAndRestoringBringsItBackWhole) {
+    const struct {
+        const char* name;
+        void (*minimise)(HWND form);
+    } ways[] = {
+        {"Form1's minimise command",
+         [](HWND form) {
+             SendMessageTimeoutW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_ABORTIFHUNG, 5000,
+                                 nullptr);
+         }},
+        {"another program's ShowWindow(SW_MINIMIZE) on Form1",
+         [](HWND form) { ShowWindow(form, SW_MINIMIZE); }},
+        {"another program's ShowWindow(SW_SHOWMINNOACTIVE) on Form1",
+         [](HWND form) { ShowWindow(form, SW_SHOWMINNOACTIVE); }},
+    };
+    for (const auto& [name, minimise] : ways) {
+        SCOPED_TRACE(name);
+        RunningProgram program(program_path);
+        const HWND form = program.Form();
+        const HWND owner = program.Owner();
+        ASSERT_NE(owner, nullptr);
+        const Box before = driver::ScreenBox(form);
+        // Each way returns once the program has handled it. Under Wine the X window manager
+        // then minimises Form1's owner with it; Windows has no such help, so the program must
+        // have minimised itself by the time the call returns.
+        minimise(form);
+        EXPECT_TRUE(IsIconic(owner) && !IsWindowVisible(form))
+            << name << " leaves the program unminimised at first: program minimised "
+            << IsIconic(owner) << ", Form1 visible " << IsWindowVisible(form)
+            << ", Form1 minimised " << IsIconic(form);
+        const bool minimised = driver::PumpUntil(
+            [&] { return IsIconic(owner) && !IsWindowVisible(form); }, kEventDeadline);
+        EXPECT_TRUE(minimised) << name
+                               << " minimises the program to its taskbar button and hides Form1:"
+                               << " program minimised " << IsIconic(owner) << ", Form1 visible "
+                               << IsWindowVisible(form) << ", Form1 minimised " << IsIconic(form);
+        SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+        const bool restored = driver::PumpUntil(
+            [&] {
+                return !IsIconic(owner) && IsWindowVisible(form) && !IsIconic(form) &&
+                       driver::ScreenBox(form) == before;
+            },
+            kEventDeadline);
+        EXPECT_TRUE(restored) << "restoring the program brings Form1 back at "
+                              << driver::ToString(before) << ": it is at "
+                              << driver::ToString(driver::ScreenBox(form)) << ", visible "
+                              << IsWindowVisible(form) << ", minimised " << IsIconic(form);
+        std::cout << name << ": program minimised " << (minimised ? "yes" : "no")
+                  << ", restored whole " << (restored ? "yes" : "no") << "\n";
+    }
 }
 
 // --- The executable's identity --------------------------------------------------------------

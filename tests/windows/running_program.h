@@ -47,6 +47,12 @@ private:
     HWND label_ = nullptr;
 };
 
+// The density a window is drawn at; the program's layout is designed at 96.
+UINT DpiOf(HWND window);
+
+// Text for a failure message: anything outside ASCII as '?'.
+std::string Narrow(const std::wstring& text);
+
 // A window's text as another process reads it, through WM_GETTEXT.
 std::wstring WindowText(HWND window);
 std::wstring ClassName(HWND window);
