@@ -42,6 +42,14 @@ string(UUID program_component NAMESPACE ${upgrade_code} NAME "component Program"
 string(UUID documents_component NAMESPACE ${upgrade_code} NAME "component Documents" TYPE SHA1
   UPPER)
 
+# Signing says what it signed; a failure says why.
+function(sign file)
+  execute_process(COMMAND ${SIGN} ${file} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "signing ${file} failed")
+  endif()
+endfunction()
+
 function(run)
   execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${STAGE}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -66,7 +74,7 @@ if("$ENV{THREADTEST_SIGN_PKCS12}" STREQUAL "")
   set(sign OFF)
 else()
   set(sign ON)
-  run(${SIGN} ${STAGE}/threadtest.exe)
+  sign(${STAGE}/threadtest.exe)
 endif()
 
 # The cabinet inside the MSI keeps each file's time.
@@ -82,6 +90,6 @@ run(${WIXL} -a x64 -o ${made}
   threadtest.wxs)
 run(${PYTHON} ${SOURCE_DIR}/packaging/windows/msi_summary.py ${made} "{${package_code}}" ${EPOCH})
 if(sign)
-  run(${SIGN} ${made})
+  sign(${made})
 endif()
 file(RENAME ${made} ${OUTPUT})
