@@ -45,7 +45,9 @@ msiexec_status() {
   wine msiexec "$@" </dev/null >"$work/msiexec.out" 2>&1 || status=$?
   echo "$status"
 }
-property() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' -v name="$2" '$1 == name { print $2 }'; }
+property() {
+  msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' -v name="$2" '$1 == name { print $2 }'
+}
 # The uninstall entries named threadtest, one key a line.
 entries() {
   wine reg query "$uninstall_key" /s 2>/dev/null | tr -d '\r' |
@@ -66,7 +68,8 @@ product_keys() {
   local packed_code
   packed_code=$(packed "$1")
   echo "HKCR\\Installer\\Products\\$packed_code"
-  echo "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\$packed_code"
+  echo "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\\
+$packed_code"
   echo "$uninstall_key\\$1"
 }
 expect_product_gone() {
@@ -82,7 +85,8 @@ snapshot() {
   wine reg export "$uninstall_key" "$(windows_path "$work/uninstall.reg")" /y >/dev/null 2>&1 ||
     fail "cannot export $uninstall_key"
   iconv -f UTF-16 -t UTF-8 "$work/uninstall.reg"
-  (cd "$drive_c" && find "Program Files" ProgramData/Microsoft/Windows users/*/AppData/Roaming/Microsoft/Windows/"Start Menu" windows/Installer | LC_ALL=C sort)
+  (cd "$drive_c" && find "Program Files" ProgramData/Microsoft/Windows windows/Installer \
+    users/*/AppData/Roaming/Microsoft/Windows/"Start Menu" | LC_ALL=C sort)
 }
 
 old_code=$(property "$msi" ProductCode)
@@ -130,7 +134,8 @@ done
 echo "installed: $installed"
 
 # The shortcut is where the installer puts the Start menu's programs, pointing at the program.
-menu=$(tr -d '\r\0' <"$work/install.log" | sed -n 's/^Property(S): ProgramMenuFolder = //p' | head -n 1)
+menu=$(tr -d '\r\0' <"$work/install.log" |
+  sed -n 's/^Property(S): ProgramMenuFolder = //p' | head -n 1)
 [ -n "$menu" ] || fail "the install log names no ProgramMenuFolder"
 shortcut=$(unix_path "$menu")/threadtest.lnk
 [ -f "$shortcut" ] || fail "no shortcut threadtest.lnk in the Start menu ($menu)"
@@ -175,14 +180,16 @@ grep -E '^\[  PASSED  \]' "$work/driver.out"
 
 # A build one higher in the fourth field replaces it.
 status=$(msiexec_status /i "$(windows_path "$next_msi")" /qn)
-[ "$status" -eq 0 ] || fail "installing $next_version over the older build ended with status $status"
+[ "$status" -eq 0 ] ||
+  fail "installing $next_version over the older build ended with status $status"
 check_entry "$next_code" "$next_version_msi"
 expect_product_gone "$old_code" "the upgrade left the older product registered"
 echo "upgraded: one entry, at $next_version_msi"
 
 # The older one is refused over it, with the package's message, and changes nothing.
 snapshot >"$work/before-downgrade.txt"
-status=$(msiexec_status /i "$(windows_path "$msi")" /qn /l*v "$(windows_path "$work/downgrade.log")")
+status=$(msiexec_status /i "$(windows_path "$msi")" /qn \
+  /l*v "$(windows_path "$work/downgrade.log")")
 [ "$status" -ne 0 ] || fail "msiexec installed the older build over the newer one"
 check_entry "$next_code" "$next_version_msi"
 snapshot >"$work/after-downgrade.txt"
