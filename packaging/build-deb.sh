@@ -24,6 +24,11 @@ done
 
 # dpkg-buildflags maps the folder it runs in out of the program's paths: the source's root.
 cd "$source_dir"
+# As a Debian build does, every tool that writes a time stamp takes the release's: Qt's resource
+# compiler dates the window's icon from it.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch=$(git log -1 --format=%ct 2>/dev/null); then
+  export SOURCE_DATE_EPOCH=$epoch
+fi
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DBUILD_TESTING=OFF -DTHREADTEST_BUILD_BENCH=OFF \

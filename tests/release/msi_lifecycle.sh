@@ -3,19 +3,12 @@
 # the package installs, its program starts from where it was installed, a build higher in the
 # fourth version field replaces it, the older one is refused over it, and removal leaves the
 # machine as it was.
-#   msi_lifecycle.sh WORK WINE_RUN STATE MSI STAGE DRIVER NEXT_VERSION -- CMAKE -D…
-# STAGE holds the files the MSI was made from; CMAKE and its definitions make another MSI with
-# windows_release.cmake when given -DVERSION, -DSTAGE and -DOUTPUT.
-set -euo pipefail
-
-if [ $# -lt 9 ] || [ "$8" != "--" ]; then
-  echo "usage: $0 WORK WINE_RUN STATE MSI STAGE DRIVER NEXT_VERSION -- CMAKE -D…" >&2
-  exit 2
-fi
-work=$1 wine_run=$2 state=$3 msi=$4 stage=$5 driver=$6 next_version=$7
-shift 8
-make_msi=("$@")
+#   msi_lifecycle.sh WORK WINE_RUN STATE MSI STAGE DRIVER VERSION -- CMAKE -D…   (see release_test.sh)
+# shellcheck source=release_test.sh
+source "$(dirname "$0")/release_test.sh"
 here=$(cd "$(dirname "$0")" && pwd)
+IFS=. read -r major minor patch tweak <<<"$version"
+next_version=$major.$minor.$patch.$((tweak + 1))
 
 # No menu entries of the host's own for what the installer puts in the Start menu.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
@@ -24,15 +17,6 @@ folder="$drive_c/Program Files/threadtest"
 installed_exe='C:\Program Files\threadtest\threadtest.exe'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-rm -rf "$work"
-mkdir -p "$work"
-
-wine() { timeout 120 "$wine_run" "$state" "$@"; }
 windows_path() {
   local path
   path=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -92,8 +76,7 @@ snapshot() {
 old_code=$(property "$msi" ProductCode)
 old_version=$(property "$msi" ProductVersion)
 next_msi=$work/threadtest-$next_version-win64.msi
-"${make_msi[@]}" -DVERSION="$next_version" -DSTAGE="$work/next-stage" -DOUTPUT="$next_msi" \
-  -P "$here/../../cmake/windows_release.cmake" >"$work/next-msi.log" 2>&1 ||
+make_release "$work/next-stage" "$next_msi" "$next_version" >"$work/next-msi.log" 2>&1 ||
   { cat "$work/next-msi.log" >&2; fail "cannot make the MSI of $next_version"; }
 next_code=$(property "$next_msi" ProductCode)
 next_version_msi=$(property "$next_msi" ProductVersion)

@@ -4,31 +4,13 @@
 # signatures gives back what an unsigned build makes, the signed program runs, and neither the
 # password nor the certificate shows in what the build prints. Without a certificate the build
 # signs nothing and says so in one line.
-#   signing.sh WORK WINE_RUN STATE UNSIGNED_EXE UNSIGNED_MSI DRIVER VERSION -- CMAKE -D…
-set -euo pipefail
-
-if [ $# -lt 9 ] || [ "$8" != "--" ]; then
-  echo "usage: $0 WORK WINE_RUN STATE UNSIGNED_EXE UNSIGNED_MSI DRIVER VERSION -- CMAKE -D…" >&2
-  exit 2
-fi
-work=$1 wine_run=$2 state=$3 unsigned_exe=$4 unsigned_msi=$5 driver=$6 version=$7
-shift 8
-cmake_definitions=("$@")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+#   signing.sh WORK WINE_RUN STATE MSI STAGE DRIVER VERSION -- CMAKE -D…   (see release_test.sh)
+# shellcheck source=release_test.sh
+source "$(dirname "$0")/release_test.sh"
+unsigned_exe=$stage/threadtest.exe
+unsigned_msi=$msi
 sign=$source_dir/packaging/windows/sign
-# Stages the release in $1 and makes its MSI as $2.
-make_release() {
-  "${cmake_definitions[@]}" -DVERSION="$version" -DSTAGE="$1" -DOUTPUT="$2" \
-    -P "$source_dir/cmake/windows_release.cmake"
-}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-rm -rf "$work"
-mkdir -p "$work"
 umask 077
 unset THREADTEST_SIGN_PKCS12 THREADTEST_SIGN_PASSWORD_FILE THREADTEST_SIGN_PASSWORD \
   THREADTEST_SIGN_TIMESTAMP_URL
@@ -96,7 +78,7 @@ diff <(streams "$work/removed.msi") <(streams "$unsigned_msi") >&2 ||
 echo "the MSI without its signature: every stream the unsigned MSI's"
 
 # The signed program still starts as the program does.
-if ! timeout 120 "$wine_run" "$state" "$driver" "$work/signed/threadtest.exe" \
+if ! wine "$driver" "$work/signed/threadtest.exe" \
     --gtest_filter='StartUp.FormIsTheTestWindowAtItsDesignedPlace' >"$work/driver.out" 2>&1; then
   cat "$work/driver.out" >&2
   fail "the signed program does not start as the program does"
