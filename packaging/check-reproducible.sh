@@ -2,8 +2,8 @@
 # Builds what a release ships a second time, from a copy of the source in another folder, at
 # another time, in another time zone and under another umask, and compares the artifacts'
 # SHA-256 with the first build's: the Windows program, its ZIP and MSI, and the Debian package.
-# The first builds are brought up to date (or made) first. On a mismatch it prints diffoscope's report of
-# the first artifact that differs.
+# The first builds are brought up to date (or made) first. On a mismatch it prints diffoscope's
+# report on the first artifact that differs.
 #   packaging/check-reproducible.sh [WINDOWS_BUILD [DEB_BUILD]]
 #     (default: build/windows, the windows preset's, and build/deb, check-deb.sh's)
 set -euo pipefail
@@ -20,9 +20,8 @@ fail() {
 for tool in cmake cpack git sha256sum; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps test installs it)"
 done
-# Both builds take their time stamp from here; the copy has no history to take it from.
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)}
-export SOURCE_DATE_EPOCH
+# The time stamp the first builds take; the copy has no history to take it from.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)}
 
 # The artifacts of a Windows build tree and a Debian build tree, one a line.
 artifacts() {
@@ -56,11 +55,12 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/source"
 # The source as it stands, committed or not, without build trees or ignored files.
 (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' file; do [ -f "$file" ] && printf '%s\0' "$file"; done |
   tar --null -T - -cf -) | tar -xf - -C "$work/source"
 
-echo "Building again in $work (TZ=Pacific/Kiritimati, umask 002," \
-  "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
+echo "Building again in $work (TZ=Pacific/Kiritimati, umask 002, SOURCE_DATE_EPOCH=$epoch)"
 (
+  export SOURCE_DATE_EPOCH=$epoch
   export TZ=Pacific/Kiritimati
   umask 002
   cmake -S "$work/source" -B "$work/windows" -G Ninja \
