@@ -29,6 +29,14 @@ cd "$source_dir"
 if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch=$(git log -1 --format=%ct 2>/dev/null); then
   export SOURCE_DATE_EPOCH=$epoch
 fi
+# The build does not know that the resource compiler's output depends on it: another time
+# stamp builds again from scratch.
+stamp_file=$build_dir/source-date-epoch
+if [ -f "$stamp_file" ] && [ "$(cat "$stamp_file")" != "${SOURCE_DATE_EPOCH:-}" ]; then
+  rm -rf "$build_dir"
+  mkdir -p "$build_dir"
+fi
+echo "${SOURCE_DATE_EPOCH:-}" >"$stamp_file"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DBUILD_TESTING=OFF -DTHREADTEST_BUILD_BENCH=OFF \
