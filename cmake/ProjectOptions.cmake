@@ -38,10 +38,11 @@ elseif(NOT THREADTEST_SANITIZER STREQUAL "")
   message(FATAL_ERROR "THREADTEST_SANITIZER must be empty, address or thread")
 endif()
 
-# What a build ships carries no path of the machine that built it.
+# What a build ships carries no path of the machine that built it, not even in the debug
+# information its build id is taken from. The last map that matches wins: the build tree's.
 target_compile_options(threadtest_options INTERFACE
-  $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-                           -ffile-prefix-map=${PROJECT_BINARY_DIR}/=>)
+  $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                           -ffile-prefix-map=${PROJECT_BINARY_DIR}=build>)
 
 # The one time stamp every artifact carries, so that a commit gives the same bytes whenever it
 # is built: SOURCE_DATE_EPOCH when set, else the last commit's time.

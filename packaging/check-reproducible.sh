@@ -58,19 +58,23 @@ mkdir "$work/source"
   while IFS= read -r -d '' file; do [ -f "$file" ] && printf '%s\0' "$file"; done |
   tar --null -T - -cf -) | tar -xf - -C "$work/source"
 
+# The build trees sit where the first ones do beside the source: the paths the compiler sees
+# are mapped away, but the relative ones between the two trees stay in what it generates.
+second_windows=$work/source/$(realpath --relative-to="$source_dir" "$first_windows")
+second_deb=$work/source/$(realpath --relative-to="$source_dir" "$first_deb")
 echo "Building again in $work (TZ=Pacific/Kiritimati, umask 002, SOURCE_DATE_EPOCH=$epoch)"
 (
   export SOURCE_DATE_EPOCH=$epoch
   export TZ=Pacific/Kiritimati
   umask 002
-  cmake -S "$work/source" -B "$work/windows" -G Ninja \
+  cmake -S "$work/source" -B "$second_windows" -G Ninja \
     --toolchain "$work/source/cmake/toolchains/x86_64-w64-mingw32.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTHREADTEST_BUILD_BENCH=OFF \
     -DTHREADTEST_WARNINGS_AS_ERRORS="${THREADTEST_WERROR:-OFF}" >/dev/null
-  build_windows "$work/windows"
-  "$work/source/packaging/build-deb.sh" "$work/deb" >/dev/null
+  build_windows "$second_windows"
+  "$work/source/packaging/build-deb.sh" "$second_deb" >/dev/null
 )
-mapfile -t second < <(artifacts "$work/windows" "$work/deb")
+mapfile -t second < <(artifacts "$second_windows" "$second_deb")
 
 differing=()
 printf '%-36s %-64s %s\n' artifact "first build's SHA-256" "second build's"
