@@ -41,14 +41,16 @@ THREADTEST_SIGN_PKCS12=$work/cert.p12 THREADTEST_SIGN_PASSWORD_FILE=$work/passwo
   make_release "$work/signed" "$work/signed.msi" >"$work/signed.log" 2>&1 ||
   { cat "$work/signed.log" >&2; fail "signing the release failed"; }
 cat "$work/signed.log"
+expect_no_password() {
+  ! grep -qF "$password" "$1" || fail "the build printed the certificate's password"
+}
+expect_no_password "$work/signed.log"
 # The password given in the environment takes the same way.
 cp "$unsigned_msi" "$work/by-environment.msi"
 THREADTEST_SIGN_PKCS12=$work/cert.p12 THREADTEST_SIGN_PASSWORD=$password \
   "$sign" "$work/by-environment.msi" >>"$work/signed.log" 2>&1 ||
   { cat "$work/signed.log" >&2; fail "signing with the password in the environment failed"; }
-if grep -qF "$password" "$work/signed.log"; then
-  fail "the build printed the certificate's password"
-fi
+expect_no_password "$work/signed.log"
 
 for artifact in "$work/signed/threadtest.exe" "$work/signed.msi" "$work/by-environment.msi"; do
   osslsigncode verify -CAfile "$work/cert.pem" -in "$artifact" >"$work/verify.txt" 2>&1 ||
