@@ -13,15 +13,26 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "${THREADTEST_DEVELOPER_NAME}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "watch worker threads share one list")
 set(CPACK_STRIP_FILES ON)
+# cpack dates what it packs from the build's time stamp (ProjectOptions.cmake), also when it is
+# run by hand.
+set(CPACK_THREADTEST_SOURCE_DATE_EPOCH ${THREADTEST_SOURCE_DATE_EPOCH})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackReproducible.cmake)
 
 if(WIN32)
   # One folder, threadtest-VERSION-win64, with the program and its documents side by side:
-  # the program needs no DLL beside it.
+  # the program needs no DLL beside it. The program is the one the MSI ships, stripped (and
+  # signed) by the build already.
   if(TARGET threadtest)
-    install(TARGETS threadtest RUNTIME DESTINATION .)
+    install(PROGRAMS ${THREADTEST_WINDOWS_STAGE}/threadtest.exe DESTINATION .)
+    set(CPACK_STRIP_FILES OFF)
   endif()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
+  # Its members in name order, without the builder's user and group.
+  find_program(THREADTEST_STRIP_NONDETERMINISM strip-nondeterminism REQUIRED
+    DOC "Normalises the ZIP (scripts/install-deps test installs it)")
+  set(CPACK_THREADTEST_STRIP_NONDETERMINISM ${THREADTEST_STRIP_NONDETERMINISM})
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackNormalizeZip.cmake)
   include(CPack)
   return()
 endif()

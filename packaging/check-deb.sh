@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a release build with Debian's own compiler flags, checks it
+# Builds the Debian package with build-deb.sh (a release build with Debian's own flags), checks it
 # with lintian, installs it, starts the installed program in a private X server, closes its
 # window through the window manager and expects a clean exit, then removes the package. The
 # package is removed again however the check ends.
@@ -25,7 +25,7 @@ elif command -v sudo >/dev/null 2>&1; then
 else
     fail "installing the package needs root or sudo"
 fi
-for tool in cmake cpack file dpkg-buildflags dpkg-shlibdeps lintian Xvfb xprop; do
+for tool in lintian Xvfb xprop; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps test installs it)"
 done
 # Someone's own copy stays untouched: this check would replace and then remove it.
@@ -48,22 +48,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-# Build: hardened as a Debian build would be, no tests or benchmarks.
 echo "Building the package in $build_dir"
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING=OFF -DTHREADTEST_BUILD_BENCH=OFF \
-    -DTHREADTEST_WARNINGS_AS_ERRORS="${THREADTEST_WERROR:-OFF}" \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-cmake --build "$build_dir"
-rm -f "$build_dir"/"$package"_*.deb
-(cd "$build_dir" && cpack -G DEB >/dev/null)
-debs=("$build_dir"/"$package"_*.deb)
-if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-    fail "expected one package, found: ${debs[*]}"
-fi
-deb=${debs[0]}
+deb=$("$source_dir/packaging/build-deb.sh" "$build_dir")
 echo "Package: $deb"
 dpkg-deb --field "$deb"
 

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The MSI's life in the build's Wine prefix, as a user meets it: a broken package is refused,
+# the package installs, its program starts from where it was installed, a build higher in the
+# fourth version field replaces it, the older one is refused over it, and removal leaves the
+# machine as it was.
+#   msi_lifecycle.sh WORK WINE_RUN STATE MSI STAGE DRIVER VERSION -- CMAKE -D…   (see release_test.sh)
+# shellcheck source=release_test.sh
+source "$(dirname "$0")/release_test.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+IFS=. read -r major minor patch tweak <<<"$version"
+next_version=$major.$minor.$patch.$((tweak + 1))
+
+# No menu entries of the host's own for what the installer puts in the Start menu.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+drive_c=$state/prefix/drive_c
+folder="$drive_c/Program Files/threadtest"
+installed_exe='C:\Program Files\threadtest\threadtest.exe'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+windows_path() {
+  local path
+  path=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  printf 'Z:%s' "${path//\//\\}"
+}
+unix_path() { wine winepath -u "$1" 2>/dev/null | tr -d '\r\0'; }
+# msiexec's status, as Wine hands it to the host: its low eight bits.
+msiexec_status() {
+  local status=0
+  wine msiexec "$@" </dev/null >"$work/msiexec.out" 2>&1 || status=$?
+  echo "$status"
+}
+property() {
+  msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' -v name="$2" '$1 == name { print $2 }'
+}
+# The uninstall entries named threadtest, one key a line.
+entries() {
+  wine reg query "$uninstall_key" /s 2>/dev/null | tr -d '\r' |
+    awk '/^HKEY/ { key = $0 } $1 == "DisplayName" && $3 == "threadtest" && NF == 3 { print key }'
+}
+value() {
+  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    awk -v name="$2" '$1 == name { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print }'
+}
+# A product code as Windows Installer's own keys spell it.
+packed() {
+  local code=${1//[\{\}-]/} out
+  out=$(rev <<<"${code:0:8}")$(rev <<<"${code:8:4}")$(rev <<<"${code:12:4}")
+  for ((i = 16; i < 32; i += 2)); do out+=${code:i+1:1}${code:i:1}; done
+  echo "$out"
+}
+product_keys() {
+  local packed_code
+  packed_code=$(packed "$1")
+  echo "HKCR\\Installer\\Products\\$packed_code"
+  echo "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\\
+$packed_code"
+  echo "$uninstall_key\\$1"
+}
+expect_product_gone() {
+  local key
+  while read -r key; do
+    if wine reg query "$key" >/dev/null 2>&1; then
+      fail "$2: $key is still there"
+    fi
+  done < <(product_keys "$1")
+}
+# The machine's uninstall keys and every folder an install may write to.
+snapshot() {
+  wine reg export "$uninstall_key" "$(windows_path "$work/uninstall.reg")" /y >/dev/null 2>&1 ||
+    fail "cannot export $uninstall_key"
+  iconv -f UTF-16 -t UTF-8 "$work/uninstall.reg"
+  (cd "$drive_c" && find "Program Files" ProgramData/Microsoft/Windows windows/Installer \
+    users/*/AppData/Roaming/Microsoft/Windows/"Start Menu" | LC_ALL=C sort)
+}
+
+old_code=$(property "$msi" ProductCode)
+old_version=$(property "$msi" ProductVersion)
+next_msi=$work/threadtest-$next_version-win64.msi
+make_release "$work/next-stage" "$next_msi" "$next_version" >"$work/next-msi.log" 2>&1 ||
+  { cat "$work/next-msi.log" >&2; fail "cannot make the MSI of $next_version"; }
+next_code=$(property "$next_msi" ProductCode)
+next_version_msi=$(property "$next_msi" ProductVersion)
+echo "installing $old_version ($old_code), then $next_version_msi ($next_code)"
+IFS=. read -r a1 a2 a3 _ <<<"$old_version"
+IFS=. read -r b1 b2 b3 _ <<<"$next_version_msi"
+[ "$a1.$a2.$a3" != "$b1.$b2.$b3" ] ||
+  fail "project versions differing in the fourth field give MSI versions $old_version and \
+$next_version_msi, the same to Windows Installer"
+
+# Whatever an interrupted run left installed goes first, and goes however this run ends.
+remove_both() {
+  wine msiexec /x "$next_code" /qn </dev/null >/dev/null 2>&1 || true
+  wine msiexec /x "$old_code" /qn </dev/null >/dev/null 2>&1 || true
+}
+remove_both
+trap 'status=$?; [ $status -eq 0 ] || remove_both; exit $status' EXIT
+snapshot >"$work/before.txt"
+
+# A package cut short is refused, and nothing changes.
+head -c "$(($(stat -c %s "$msi") / 2))" "$msi" >"$work/truncated.msi"
+status=$(msiexec_status /i "$(windows_path "$work/truncated.msi")" /qn)
+[ "$status" -ne 0 ] || fail "msiexec installed a truncated MSI"
+snapshot >"$work/after-truncated.txt"
+diff -u "$work/before.txt" "$work/after-truncated.txt" >&2 ||
+  fail "refusing a truncated MSI changed the machine"
+echo "a truncated MSI is refused (status $status) and changes nothing"
+
+# Installs, with the files of the stage and nothing else.
+status=$(msiexec_status /i "$(windows_path "$msi")" /qn /l*v "$(windows_path "$work/install.log")")
+[ "$status" -eq 0 ] || fail "msiexec /i $(basename "$msi") /qn ended with status $status"
+installed=$(cd "$folder" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
+[ "$installed" = "./LICENSE ./README.md ./threadtest.exe " ] ||
+  fail "Program Files\\threadtest holds: $installed"
+for file in threadtest.exe README.md LICENSE; do
+  cmp -s "$stage/$file" "$folder/$file" || fail "the installed $file is not the one packed"
+done
+echo "installed: $installed"
+
+# The shortcut is where the installer puts the Start menu's programs, pointing at the program.
+menu=$(tr -d '\r\0' <"$work/install.log" |
+  sed -n 's/^Property(S): ProgramMenuFolder = //p' | head -n 1)
+[ -n "$menu" ] || fail "the install log names no ProgramMenuFolder"
+shortcut=$(unix_path "$menu")/threadtest.lnk
+[ -f "$shortcut" ] || fail "no shortcut threadtest.lnk in the Start menu ($menu)"
+python3 "$here/shortcut_target.py" "$shortcut" >"$work/shortcut.txt"
+grep -qxF "target $installed_exe" "$work/shortcut.txt" ||
+  fail "the shortcut does not point at $installed_exe: $(cat "$work/shortcut.txt")"
+shortcut_icon=$(sed -n 's/^icon //p' "$work/shortcut.txt")
+cmp -s "$stage/threadtest.ico" "$(unix_path "$shortcut_icon")" ||
+  fail "the shortcut's icon $shortcut_icon is not the program's"
+echo "shortcut ${menu}threadtest.lnk -> $installed_exe"
+
+# One entry in the installed programs, with its name, publisher, version, icon and removal.
+check_entry() {
+  local code=$1 version=$2 list key icon
+  list=$(entries)
+  [ "$(wc -l <<<"$list")" -eq 1 ] && [ -n "$list" ] ||
+    fail "the installed programs list threadtest $(grep -c . <<<"$list") times, not once: $list"
+  [[ "${list,,}" == *"\\${code,,}" ]] || fail "the entry is $list, not the product $code"
+  key=$uninstall_key\\$code
+  [ "$(value "$key" Publisher)" = "The Threadtest developers" ] ||
+    fail "the entry's publisher is '$(value "$key" Publisher)'"
+  [ "$(value "$key" DisplayVersion)" = "$version" ] ||
+    fail "the entry's version is '$(value "$key" DisplayVersion)', not $version"
+  [ "$(value "$key" UninstallString)" = "MsiExec.exe /X$code" ] ||
+    fail "the entry's uninstall command is '$(value "$key" UninstallString)'"
+  # The list shows the icon the installer registered for the product.
+  icon=$(value "HKCR\\Installer\\Products\\$(packed "$code")" ProductIcon)
+  cmp -s "$stage/threadtest.ico" "$(unix_path "$icon")" ||
+    fail "the entry's icon '$icon' is not the program's"
+}
+check_entry "$old_code" "$old_version"
+echo "uninstall entry: threadtest, The Threadtest developers, $old_version, MsiExec.exe /X$old_code"
+
+# The installed program passes the driver's start-up checks.
+if ! wine "$driver" "$installed_exe" \
+    --gtest_filter='StartUp.*:TaskbarTitle.OwnerWindowCarriesTheNameByTheRule' \
+    >"$work/driver.out" 2>&1; then
+  cat "$work/driver.out" >&2
+  fail "the installed program fails the start-up checks"
+fi
+grep -E '^\[  PASSED  \]' "$work/driver.out"
+
+# A build one higher in the fourth field replaces it.
+status=$(msiexec_status /i "$(windows_path "$next_msi")" /qn)
+[ "$status" -eq 0 ] ||
+  fail "installing $next_version over the older build ended with status $status"
+check_entry "$next_code" "$next_version_msi"
+expect_product_gone "$old_code" "the upgrade left the older product registered"
+echo "upgraded: one entry, at $next_version_msi"
+
+# The older one is refused over it, with the package's message, and changes nothing.
+snapshot >"$work/before-downgrade.txt"
+status=$(msiexec_status /i "$(windows_path "$msi")" /qn \
+  /l*v "$(windows_path "$work/downgrade.log")")
+[ "$status" -ne 0 ] || fail "msiexec installed the older build over the newer one"
+check_entry "$next_code" "$next_version_msi"
+snapshot >"$work/after-downgrade.txt"
+diff -u "$work/before-downgrade.txt" "$work/after-downgrade.txt" >&2 ||
+  fail "the refused downgrade changed the machine"
+tr -d '\r\0' <"$work/downgrade.log" | grep -q '^Property(S): WIX_DOWNGRADE_DETECTED = ' ||
+  fail "the older build was refused, but not as a downgrade"
+message=$(msiinfo export "$msi" LaunchCondition | tr -d '\r' |
+  awk -F'\t' '$1 == "NOT WIX_DOWNGRADE_DETECTED" { print $2 }')
+[ -n "$message" ] || fail "the MSI carries no message for a downgrade"
+echo "downgrade refused (status $status): $message"
+
+# Removal leaves the machine as it found it.
+status=$(msiexec_status /x "$(windows_path "$next_msi")" /qn)
+[ "$status" -eq 0 ] || fail "msiexec /x ended with status $status"
+[ ! -e "$folder" ] || fail "removal left Program Files\\threadtest: $(ls -A "$folder")"
+[ ! -e "$shortcut" ] || fail "removal left the shortcut $shortcut"
+expect_product_gone "$next_code" "removal left the product registered"
+snapshot >"$work/after.txt"
+diff -u "$work/before.txt" "$work/after.txt" >&2 ||
+  fail "removal left the uninstall keys or the folders changed"
+echo "removed: the uninstall keys and the folders are as before"
