@@ -94,6 +94,8 @@ remove_both() {
 }
 remove_both
 trap 'status=$?; [ $status -eq 0 ] || remove_both; exit $status' EXIT
+# Windows always has its Installer folder; a new Wine prefix makes it at its first install only.
+mkdir -p "$drive_c/windows/Installer"
 snapshot >"$work/before.txt"
 
 # A package cut short is refused, and nothing changes.
