@@ -50,8 +50,8 @@ QString InstalledFamilyFor(const QString& family) {
     return family;
 }
 
-// As the event loop's default handler of an error does on the platform the layout comes from:
-// the error's text in a box titled as the program is, and the loop goes on.
+// A press that fails tells the user why, in a box titled as the program is, without ending the
+// event loop: the window goes on, and the next press tries again.
 void ShowError(QWidget& window, const std::exception& error) {
     auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
                                 QString::fromLocal8Bit(error.what()), QMessageBox::Ok, &window);

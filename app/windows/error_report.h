@@ -6,9 +6,9 @@
 
 namespace app {
 
-// What the event loop does with an error that a window's handler raised, as the platform the
-// program comes from does: its text in a message box titled with the application's name, over
-// window; returns once the user has closed the box, and the loop goes on.
+// Tells the user of an error that a window's handler raised: its text in a message box titled
+// with the application's name, over window. Returns once the user has closed the box, so that
+// the event loop goes on.
 void ReportError(HWND window, std::string_view text);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/windows/label_display.h"
 
+#include <chrono>
 #include <utility>
 
 #include "app/windows/utf16.h"
@@ -11,8 +12,7 @@ namespace {
 constexpr UINT kTextWaiting = WM_APP + 1;
 constexpr UINT_PTR kFrameTimer = 1;
 
-}  // namespace
-
+// One frame of the screen that shows window.
 std::chrono::milliseconds FrameOf(HWND window) {
     MONITORINFOEXW monitor{};
     monitor.cbSize = sizeof monitor;
@@ -24,6 +24,8 @@ std::chrono::milliseconds FrameOf(HWND window) {
         mode.dmDisplayFrequency > 1;  // 0 and 1 stand for the hardware's default
     return pipeline::FrameForRefreshRate(known ? mode.dmDisplayFrequency : 0);
 }
+
+}  // namespace
 
 LabelDisplay::LabelDisplay(HWND label, pipeline::PacedHandOver::NowFunction now)
     : label_(label), window_(GetParent(label)), hand_over_(FrameOf(window_), now) {

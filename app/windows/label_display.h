@@ -2,17 +2,12 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <string>
 
 #include "pipeline/paced_hand_over.h"
 #include "pipeline/pipeline.h"
 
 namespace app {
-
-// One frame of the screen that shows window, in whole milliseconds rounded up, at most 20; 16
-// where the screen tells no rate.
-std::chrono::milliseconds FrameOf(HWND window);
 
 // The consumer's counts, shown as the text of a static control. While it lives it is the
 // attached display; it detaches before it goes, so it must go before the label does. Made on

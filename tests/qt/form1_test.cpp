@@ -307,8 +307,8 @@ void Form1Test::twoQuickPressesReturnWhileWhatTheyLaunchedRuns() {
              "a press waited for a thread it launched: it must return while its workers run");
 }
 
-// Memory running out in a press is reported as the event loop's default handler reports an
-// error: a box titled as the program is, with the error's text. The window goes on.
+// Memory running out in a press is reported in a box titled as the program is, with the error's
+// text. The window goes on.
 void Form1Test::errorInAPressIsShownAndTheWindowGoesOn() {
     pipeline::SetLaunchFunction(OutOfMemoryLaunch);
     app::TForm1 form;
