@@ -22,6 +22,10 @@ double ResidentKiB();
 // Threads of this process now.
 long ThreadCount();
 
+// Thread ids still free for this process to take: the least of what the system's pid limit,
+// its thread limit and this user's limit of processes leave, given every thread that runs now.
+long SpareThreadIds();
+
 // Processors this process may run on (its affinity mask).
 long UsableCores();
 
