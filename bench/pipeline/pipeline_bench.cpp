@@ -28,7 +28,6 @@
 namespace {
 
 using bench::Report;
-using bench::SpareThreadIds;
 using bench::Workers;
 
 constexpr int kRuns = 3;
@@ -45,9 +44,6 @@ constexpr double kItemP99OverFloorMs = 0.2;
 // 24,001 threads, and each of them takes one of the system's thread ids.
 constexpr int kScaleRuns = 5;
 constexpr int kScalePresses[] = {1000, 3000, 8000};
-// Thread ids a phase leaves to the rest of the machine, beyond its own; without them it is
-// skipped, for a machine out of thread ids fails every other program's forks too.
-constexpr long kSpareThreadIds = 4000;
 // Another processor-heavy job, as a build on two other cores is.
 constexpr int kBusyLoops = 2;
 // A run whose consumers showed fewer than this of the items appended no longer kept up.
@@ -182,20 +178,6 @@ std::optional<std::vector<double>> MeasureStartCommand(Report& report, const std
     return pipeline_durations;
 }
 
-// Whether a phase of presses leaves kSpareThreadIds to the rest of the machine; says so if not.
-bool RoomForThreads(int presses) {
-    const long needed = 3L * presses + kSpareThreadIds;
-    const long spare = SpareThreadIds();
-    if (spare >= needed) {
-        return true;
-    }
-    std::fprintf(stderr,
-                 "pipeline_bench: %ld thread ids to spare, %d presses need %ld with %ld left to "
-                 "the machine: skipped\n",
-                 spare, presses, 3L * presses, kSpareThreadIds);
-    return false;
-}
-
 // Adds the median and the 99th percentile of the start command over one phase's presses.
 void AddStartCommand(Report& report, const std::string& prefix, const bench::Samples& samples,
                      const std::string& suffix) {
@@ -226,7 +208,7 @@ bool MeasureScale(Report& report, int presses, bool& skipped) {
         for (const Workers workers : floor_first
                                          ? std::vector{Workers::kFloor, Workers::kPipeline}
                                          : std::vector{Workers::kPipeline, Workers::kFloor}) {
-            skipped = !RoomForThreads(presses);
+            skipped = !bench::RoomForPresses("pipeline_bench", presses);
             const auto samples = skipped ? std::nullopt : report.Run(Phase("load", workers, presses, run));
             if (!samples) {
                 return false;
@@ -238,7 +220,7 @@ bool MeasureScale(Report& report, int presses, bool& skipped) {
                         "floor_cpu_per_wall" + k + run);
     }
     for (const auto& run : runs) {
-        skipped = !RoomForThreads(presses + kBusyLoops);
+        skipped = !bench::RoomForPresses("pipeline_bench", presses);
         if (skipped) {
             return false;
         }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,19 @@ long SpareThreadIds() {
         spare = std::min(spare, static_cast<long>(processes.rlim_cur) - ThreadsOfThisUser());
     }
     return spare;
+}
+
+bool RoomForPresses(const char* program, int presses) {
+    const long threads = 3L * presses;
+    const long spare = SpareThreadIds();
+    if (spare >= threads + kSpareThreadIds) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "%s: %ld thread ids to spare; %d presses need %ld and %ld left to the rest of the "
+                 "machine: phase skipped\n",
+                 program, spare, presses, threads, kSpareThreadIds);
+    return false;
 }
 
 long UsableCores() {
