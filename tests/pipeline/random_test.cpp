@@ -71,6 +71,41 @@ TEST(Random, ClockSeedMovesWithTheClock) {
     EXPECT_NE(ClockSeed(), before);
 }
 
+// Serialized draws each take a step of the one sequence of their own: drawn from four threads
+// at once they give exactly the values one thread draws after the same seed, only interleaved.
+// Draws that overlap would repeat some steps and skip others.
+TEST(Random, ConcurrentDrawsTakeEachStepOfTheSequenceOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kDrawsEach = 50000;
+    Reseed(20261219);
+    std::array<int, 100> alone{};
+    for (int i = 0; i < kThreads * kDrawsEach; ++i) {
+        ++alone[static_cast<std::size_t>(DrawPercent())];
+    }
+
+    Reseed(20261219);
+    std::array<std::array<int, 100>, kThreads> each{};
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    for (auto& seen : each) {
+        threads.emplace_back([&seen] {
+            for (int i = 0; i < kDrawsEach; ++i) {
+                ++seen[static_cast<std::size_t>(DrawPercent())];
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    std::array<int, 100> together{};
+    for (const auto& seen : each) {
+        for (std::size_t value = 0; value < together.size(); ++value) {
+            together[value] += seen[value];
+        }
+    }
+    EXPECT_EQ(together, alone) << "draws made at once repeated or skipped steps of the sequence";
+}
+
 // Draws from many threads while another reseeds. Even unserialized, the values would stay in
 // range: only ThreadSanitizer, which reports the race, can fail this.
 TEST(Random, ConcurrentDrawsAndReseedsRaceFreeUnderThreadSanitizer) {
