@@ -95,6 +95,13 @@ int RunPhaseHere(const std::vector<std::string>& args) {
     std::_Exit(0);
 }
 
+// The pipeline and its floor in the order of a run, turned each run so that a drift in the
+// machine's own load weighs on both alike.
+std::vector<Workers> BackToBack(bool floor_first) {
+    return floor_first ? std::vector{Workers::kFloor, Workers::kPipeline}
+                       : std::vector{Workers::kPipeline, Workers::kFloor};
+}
+
 // One phase in a process of its own; the floor's figures prefixed, all of them suffixed.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): each call names its phase.
 Report::Phase Phase(const char* phase, Workers workers, int presses, const std::string& suffix,
@@ -205,9 +212,7 @@ bool MeasureScale(Report& report, int presses, bool& skipped) {
     const std::string k = "_k" + std::to_string(presses);
     bool floor_first = false;
     for (const auto& run : runs) {
-        for (const Workers workers : floor_first
-                                         ? std::vector{Workers::kFloor, Workers::kPipeline}
-                                         : std::vector{Workers::kPipeline, Workers::kFloor}) {
+        for (const Workers workers : BackToBack(floor_first)) {
             skipped = !bench::RoomForPresses("pipeline_bench", presses);
             const auto samples = skipped ? std::nullopt : report.Run(Phase("load", workers, presses, run));
             if (!samples) {
@@ -288,9 +293,7 @@ int main(int argc, char** argv) {
         const std::string k = "_k" + std::to_string(presses);
         bool floor_first = false;
         for (const auto& run : runs) {
-            for (const Workers workers : floor_first
-                                             ? std::vector{Workers::kFloor, Workers::kPipeline}
-                                             : std::vector{Workers::kPipeline, Workers::kFloor}) {
+            for (const Workers workers : BackToBack(floor_first)) {
                 broken |= !report.Run(Phase("load", workers, presses, run));
             }
             floor_first = !floor_first;

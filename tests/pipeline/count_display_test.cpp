@@ -124,39 +124,19 @@ TEST(CountDisplay, DetachWaitsForAShowInFlightAndNoShowFollowsIt) {
         << "detach must wait for the Show in flight, and no Show may follow it";
 }
 
-// Thousands of consumers show at once: none may wait for another's Show to end. Each Show here
-// returns only once both are inside, which Shows taken one at a time never are.
+// Thousands of consumers show at once: none may wait for another's Show to end.
 TEST(CountDisplay, ShowsFromTwoConsumersRunAtOnce) {
-    class MeetingDisplay final : public CountDisplay {
-    public:
-        void Show(std::string /*text*/) override {
-            std::unique_lock lock(lock_);
-            ++inside_;
-            met_.notify_all();
-            if (met_.wait_for(lock, kPatience, [&] { return inside_ >= 2; })) {
-                ++met_inside_;
-            }
-        }
-        int MetInside() {
-            std::lock_guard lock(lock_);
-            return met_inside_;
-        }
-
-    private:
-        std::mutex lock_;
-        std::condition_variable met_;
-        int inside_ = 0;
-        int met_inside_ = 0;
-    } display;
+    BlockingDisplay display;
     AttachCountDisplay(display);
-
     std::thread first([] { ShowCount("1"); });
     std::thread second([] { ShowCount("2"); });
+    // Neither Show returns until released: both are inside at once, or one was held back.
+    const bool both_inside = display.WaitForEvents(2, 2s);
+    display.Release();
     first.join();
     second.join();
     DetachCountDisplay(display);
-
-    EXPECT_EQ(display.MetInside(), 2) << "a Show was held back until another consumer's had ended";
+    EXPECT_TRUE(both_inside) << "a Show was held back until another consumer's had ended";
 }
 
 }  // namespace
