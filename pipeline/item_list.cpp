@@ -31,21 +31,20 @@ std::size_t Count() {
 
 void Append(std::string text) {
     auto& shared = Shared();
-    ItemList item;  // its node made before the lock is taken
-    item.push_back(std::move(text));
     std::lock_guard lock(shared.ListLock);
-    shared.current.splice(shared.current.end(), item);
+    shared.current.push_back(std::move(text));
 }
 
 bool RemoveFirst() {
     auto& shared = Shared();
-    ItemList removed;  // its node freed after the lock is released
+    std::string removed;  // freed after the lock is released
     {
         std::lock_guard lock(shared.ListLock);
         if (shared.current.empty()) {
             return false;
         }
-        removed.splice(removed.end(), shared.current, shared.current.begin());
+        removed = std::move(shared.current.front());
+        shared.current.pop_front();
     }
     return true;
 }

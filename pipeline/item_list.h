@@ -1,19 +1,16 @@
 #pragma once
 
 #include <cstddef>
-#include <list>
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace pipeline {
 
-// The ordered texts that all workers share: appended at the back, removed from the front. A
-// linked list, so that an item's node is made and freed outside ListLock and only linked in or
-// out under it.
-using ItemList = std::list<std::string>;
+// The ordered texts that all workers share: appended at the back, removed from the front.
+using ItemList = std::deque<std::string>;
 
-// Each list operation below takes ListLock once, for itself alone, and neither allocates nor
-// frees under it.
+// Each list operation below takes ListLock once, for itself alone.
 
 // Number of items in the current list.
 std::size_t Count();
