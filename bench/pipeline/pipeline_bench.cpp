@@ -198,7 +198,8 @@ void AddCollapsedRuns(Report& report, const std::string& prefix, const std::stri
                       const std::vector<std::string>& runs) {
     int collapsed = 0;
     for (const auto& run : runs) {
-        const bench::Figure* shows = report.Find(prefix + "shows_per_appended_item" + k + run);
+        const bench::Figure* shows =
+            report.Find(bench::FigureName({prefix, "shows_per_appended_item", k, run}));
         collapsed += shows == nullptr || shows->value < kCollapsedBelow ? 1 : 0;
     }
     report.Add({prefix + "collapsed_runs" + k, static_cast<double>(collapsed), "count"});
@@ -214,15 +215,17 @@ bool MeasureScale(Report& report, int presses, bool& skipped) {
     for (const auto& run : runs) {
         for (const Workers workers : BackToBack(floor_first)) {
             skipped = !bench::RoomForPresses("pipeline_bench", presses);
-            const auto samples = skipped ? std::nullopt : report.Run(Phase("load", workers, presses, run));
+            const auto samples =
+                skipped ? std::nullopt : report.Run(Phase("load", workers, presses, run));
             if (!samples) {
                 return false;
             }
             AddStartCommand(report, Prefix(workers), *samples, k + run);
         }
         floor_first = !floor_first;
-        report.AddRatio("cpu_ratio_vs_floor" + k + run, "cpu_per_wall" + k + run,
-                        "floor_cpu_per_wall" + k + run);
+        const std::string k_run = k + run;
+        report.AddRatio("cpu_ratio_vs_floor" + k_run, "cpu_per_wall" + k_run,
+                        "floor_cpu_per_wall" + k_run);
     }
     for (const auto& run : runs) {
         skipped = !bench::RoomForPresses("pipeline_bench", presses);
@@ -239,9 +242,9 @@ bool MeasureScale(Report& report, int presses, bool& skipped) {
         AddStartCommand(report, "busy_", *samples, k + run);
     }
     for (const char* prefix : {"", "floor_", "busy_"}) {
-        for (const char* name : {"cpu_per_wall", "shows_per_appended_item", "shows_per_second",
-                                 "appended_per_second", "start_command_median_ms",
-                                 "start_command_p99_ms", "rss_per_press_kib"}) {
+        for (const char* name :
+             {"cpu_per_wall", "shows_per_appended_item", "shows_per_second", "appended_per_second",
+              "start_command_median_ms", "start_command_p99_ms", "rss_per_press_kib"}) {
             report.AddSpread(std::string(prefix) + name + k, runs);
         }
     }
@@ -342,9 +345,10 @@ int main(int argc, char** argv) {
             skipped_presses.push_back(presses);
         }
     }
-    report.Add({"scale_phases_seconds",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - scale_start).count(),
-                "s"});
+    report.Add(
+        {"scale_phases_seconds",
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - scale_start).count(),
+         "s"});
 
     const bench::Figure* floor_p99 = report.Find("floor_item_interval_overshoot_p99_ms");
     std::vector<bench::Target> targets = {

@@ -202,9 +202,10 @@ int main(int argc, char** argv) {
             }
         }
         std::swap(many_phases.front(), many_phases.back());
-        report.AddRatio("event_loop_lag_p99_ratio_vs_drawing_floor" + k_many + run,
-                        "event_loop_lag_p99_ms" + k_many + run,
-                        "drawing_floor_event_loop_lag_p99_ms" + k_many + run);
+        const std::string k_run = k_many + run;
+        report.AddRatio("event_loop_lag_p99_ratio_vs_drawing_floor" + k_run,
+                        "event_loop_lag_p99_ms" + k_run,
+                        "drawing_floor_event_loop_lag_p99_ms" + k_run);
     }
     for (const char* name :
          {"event_loop_lag_p99_ms", "drawing_floor_event_loop_lag_p99_ms",
