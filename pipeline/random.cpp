@@ -2,32 +2,22 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
-#include <random>
 
 namespace pipeline {
 namespace {
 
-struct SharedGenerator {
-    std::mutex lock;
-    std::mt19937 engine;  // guarded by lock
-};
+// The generator's whole state: SplitMix64, whose every draw is one step of this counter. The step
+// is a single atomic addition, so draws and reseeds are serialized without a lock that
+// thousands of producers would queue on. Constant-initialised: safe to draw to the very end.
+std::atomic<std::uint64_t> state{0};
 
-SharedGenerator& Generator() {
-    // Producers draw until the process ends, so this must outlive static destruction.
-    static auto& generator = *new SharedGenerator;
-    return generator;
-}
+constexpr std::uint64_t kStep = 0x9E3779B97F4A7C15;
 
 std::atomic<SeedFunction> replacement{nullptr};
 
 }  // namespace
 
-void Reseed(std::uint32_t seed) {
-    auto& generator = Generator();
-    std::lock_guard lock(generator.lock);
-    generator.engine.seed(seed);
-}
+void Reseed(std::uint32_t seed) { state.store(seed, std::memory_order_relaxed); }
 
 std::uint32_t ClockSeed() {
     if (auto function = replacement.load(std::memory_order_acquire)) {
@@ -43,10 +33,12 @@ void SetClockSeedFunction(SeedFunction function) {
 }
 
 int DrawPercent() {
-    std::uniform_int_distribution<int> percent(0, 99);
-    auto& generator = Generator();
-    std::lock_guard lock(generator.lock);
-    return percent(generator.engine);
+    std::uint64_t mixed = state.fetch_add(kStep, std::memory_order_relaxed) + kStep;
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EB;
+    mixed ^= mixed >> 31;
+    // The high 32 bits scaled to 0..99: off from equal by less than one part in 40 million.
+    return static_cast<int>(((mixed >> 32) * 100) >> 32);
 }
 
 }  // namespace pipeline

@@ -1,6 +1,7 @@
 #include "bench/pipeline/load_phase.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// From this many presses on, each press is timed and the memory they add is measured.
+constexpr int kTimedPresses = 1000;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -44,16 +48,30 @@ void RunLoadPhase(const LoadPhase& phase) {
         // marks the moment it returned; the floor's sleeps go through the same function.
         pipeline::SetPauseFunction(&StampedPause);
     }
+    const auto k = "_k" + std::to_string(phase.presses);
+    const double resident_before = ResidentKiB();
     for (int i = 0; i < phase.presses; ++i) {
+        const auto start = Clock::now();
         StartWorkers(phase.workers);
+        if (phase.presses >= kTimedPresses) {
+            PrintSample("start_command_ms",
+                        std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                        "ms");
+            // A press comes from the event loop, never back to back with the last.
+            std::this_thread::sleep_for(1ms);
+        }
     }
     // Past the launches and the consumers' first pause, so that only the steady state counts.
     std::this_thread::sleep_for(1s);
+    if (phase.presses >= kTimedPresses) {
+        Print("rss_per_press_kib" + k, (ResidentKiB() - resident_before) / phase.presses, "KiB");
+        Print("threads" + k, static_cast<double>(ThreadCount()), "count");
+    }
 
-    const auto k = "_k" + std::to_string(phase.presses);
     recorder.Open();
     item_pause_ends.Open();
     cycle_pause_ends.Open();
+    const std::uint64_t appended_start = ProducerPausesEnded();
     const double cpu_start = ProcessCpuSeconds();
     const ContextSwitches switches_start = ProcessContextSwitches();
     const auto wall_start = Clock::now();
@@ -72,6 +90,7 @@ void RunLoadPhase(const LoadPhase& phase) {
     recorder.Close();
     item_pause_ends.Close();
     cycle_pause_ends.Close();
+    const std::uint64_t appended = ProducerPausesEnded() - appended_start;
     const double cpu = ProcessCpuSeconds() - cpu_start;
     const ContextSwitches switches_end = ProcessContextSwitches();
     const double wall = SecondsSince(wall_start);
@@ -83,6 +102,12 @@ void RunLoadPhase(const LoadPhase& phase) {
     Print("involuntary_switches_per_second" + k,
           static_cast<double>(switches_end.involuntary - switches_start.involuntary) / wall, "1/s");
     Print("shows_per_second" + k, static_cast<double>(recorder.Claimed()) / wall, "1/s");
+    Print("appended_per_second" + k, static_cast<double>(appended) / wall, "1/s");
+    if (appended > 0) {
+        // About 1 while the consumers keep up: each item appended is shown once before removal.
+        Print("shows_per_appended_item" + k,
+              static_cast<double>(recorder.Claimed()) / static_cast<double>(appended), "ratio");
+    }
 
     if (phase.presses == 1) {
         // One consumer, so each recorder holds one thread's stamps, in order.

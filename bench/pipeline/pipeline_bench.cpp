@@ -1,14 +1,18 @@
 // Measures the worker pipeline against a floor of bare threads that only sleep the same
 // sleeps, side by side in one run. Prints one figure per line as `name value unit`; each
-// target figure is the median of three runs of its phase, with its least and greatest.
+// target figure is the median of three runs of its phase (five from 1000 presses on), with its
+// least and greatest.
 //
 //   pipeline_bench           measure and report; exits 0 unless something broke
 //   pipeline_bench --check   the same, but exits 1 when a target is missed
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +21,8 @@
 #include "bench/pipeline/load_phase.h"
 #include "bench/pipeline/start_command_phase.h"
 #include "bench/support/percentile.h"
+#include "bench/support/phase_runner.h"
+#include "bench/support/process_usage.h"
 #include "bench/support/report.h"
 
 namespace {
@@ -34,6 +40,17 @@ constexpr int kStartPresses = 1000;
 constexpr int kLoadPresses[] = {10, 100};
 // How far the pipeline's item pauses may overshoot beyond the floor's, at the 99th percentile.
 constexpr double kItemP99OverFloorMs = 0.2;
+// Thousands of presses, as holding Enter on the button gives in minutes; 8000 presses run
+// 24,001 threads, and each of them takes one of the system's thread ids.
+constexpr int kScaleRuns = 5;
+constexpr int kScalePresses[] = {1000, 3000, 8000};
+// Another processor-heavy job, as a build on two other cores is.
+constexpr int kBusyLoops = 2;
+// A run whose consumers showed fewer than this of the items appended no longer kept up.
+constexpr double kCollapsedBelow = 0.8;
+// From this many cores on, the processors carry thousands of presses: below it only the
+// figures of the fewest presses are targets.
+constexpr long kManyCores = 12;
 
 const char* KindName(Workers workers) {
     return workers == Workers::kPipeline ? "pipeline" : "floor";
@@ -76,6 +93,13 @@ int RunPhaseHere(const std::vector<std::string>& args) {
     // The workers never stop and their state is never torn down: leave without unwinding.
     std::fflush(stdout);
     std::_Exit(0);
+}
+
+// The pipeline and its floor in the order of a run, turned each run so that a drift in the
+// machine's own load weighs on both alike.
+std::vector<Workers> BackToBack(bool floor_first) {
+    return floor_first ? std::vector{Workers::kFloor, Workers::kPipeline}
+                       : std::vector{Workers::kPipeline, Workers::kFloor};
 }
 
 // One phase in a process of its own; the floor's figures prefixed, all of them suffixed.
@@ -161,6 +185,75 @@ std::optional<std::vector<double>> MeasureStartCommand(Report& report, const std
     return pipeline_durations;
 }
 
+// Adds the median and the 99th percentile of the start command over one phase's presses.
+void AddStartCommand(Report& report, const std::string& prefix, const bench::Samples& samples,
+                     const std::string& suffix) {
+    const auto found = samples.find("start_command_ms");
+    AddPercentiles(report, prefix + "start_command",
+                   found == samples.end() ? std::vector<double>{} : found->second, suffix);
+}
+
+// Adds how many of the runs fell below kCollapsedBelow Shows per item appended.
+void AddCollapsedRuns(Report& report, const std::string& prefix, const std::string& k,
+                      const std::vector<std::string>& runs) {
+    int collapsed = 0;
+    for (const auto& run : runs) {
+        const bench::Figure* shows =
+            report.Find(bench::FigureName({prefix, "shows_per_appended_item", k, run}));
+        collapsed += shows == nullptr || shows->value < kCollapsedBelow ? 1 : 0;
+    }
+    report.Add({prefix + "collapsed_runs" + k, static_cast<double>(collapsed), "count"});
+}
+
+// presses sets of workers, kScaleRuns times: pipeline and floor back to back, the order turned
+// each run, then the pipeline beside kBusyLoops busy loops. False once a phase broke or there
+// were not the thread ids for it (skipped then says so).
+bool MeasureScale(Report& report, int presses, bool& skipped) {
+    const auto runs = bench::RunSuffixes(kScaleRuns);
+    const std::string k = "_k" + std::to_string(presses);
+    bool floor_first = false;
+    for (const auto& run : runs) {
+        for (const Workers workers : BackToBack(floor_first)) {
+            skipped = !bench::RoomForPresses("pipeline_bench", presses);
+            const auto samples =
+                skipped ? std::nullopt : report.Run(Phase("load", workers, presses, run));
+            if (!samples) {
+                return false;
+            }
+            AddStartCommand(report, Prefix(workers), *samples, k + run);
+        }
+        floor_first = !floor_first;
+        const std::string k_run = k + run;
+        report.AddRatio("cpu_ratio_vs_floor" + k_run, "cpu_per_wall" + k_run,
+                        "floor_cpu_per_wall" + k_run);
+    }
+    for (const auto& run : runs) {
+        skipped = !bench::RoomForPresses("pipeline_bench", presses);
+        if (skipped) {
+            return false;
+        }
+        auto phase = Phase("load", Workers::kPipeline, presses, run);
+        phase.naming.prefix = "busy_";
+        const bench::BusyLoops busy(kBusyLoops);
+        const auto samples = report.Run(phase);
+        if (!samples) {
+            return false;
+        }
+        AddStartCommand(report, "busy_", *samples, k + run);
+    }
+    for (const char* prefix : {"", "floor_", "busy_"}) {
+        for (const char* name :
+             {"cpu_per_wall", "shows_per_appended_item", "shows_per_second", "appended_per_second",
+              "start_command_median_ms", "start_command_p99_ms", "rss_per_press_kib"}) {
+            report.AddSpread(std::string(prefix) + name + k, runs);
+        }
+    }
+    report.AddSpread("cpu_ratio_vs_floor" + k, runs);
+    AddCollapsedRuns(report, "", k, runs);
+    AddCollapsedRuns(report, "busy_", k, runs);
+    return true;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: pipeline_bench [--check]\n");
     return 2;
@@ -203,9 +296,7 @@ int main(int argc, char** argv) {
         const std::string k = "_k" + std::to_string(presses);
         bool floor_first = false;
         for (const auto& run : runs) {
-            for (const Workers workers : floor_first
-                                             ? std::vector{Workers::kFloor, Workers::kPipeline}
-                                             : std::vector{Workers::kPipeline, Workers::kFloor}) {
+            for (const Workers workers : BackToBack(floor_first)) {
                 broken |= !report.Run(Phase("load", workers, presses, run));
             }
             floor_first = !floor_first;
@@ -244,8 +335,23 @@ int main(int argc, char** argv) {
     report.Add({"start_command_p99_ms_max", bench::Percentile(run_p99s, 1), "ms"});
     report.Add({"start_command_p99_samples", static_cast<double>(start_durations.size()), "count"});
 
+    // The most presses last: a machine short of thread ids skips them alone.
+    std::vector<int> skipped_presses;
+    const auto scale_start = std::chrono::steady_clock::now();
+    for (const int presses : kScalePresses) {
+        bool skipped = false;
+        broken |= !MeasureScale(report, presses, skipped) && !skipped;
+        if (skipped) {
+            skipped_presses.push_back(presses);
+        }
+    }
+    report.Add(
+        {"scale_phases_seconds",
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - scale_start).count(),
+         "s"});
+
     const bench::Figure* floor_p99 = report.Find("floor_item_interval_overshoot_p99_ms");
-    const std::vector<bench::Target> targets = {
+    std::vector<bench::Target> targets = {
         {"item_interval_overshoot_median_ms", 0.2, "ms"},
         {"item_interval_overshoot_p99_ms",
          floor_p99 != nullptr ? floor_p99->value + kItemP99OverFloorMs : std::nan(""), "ms"},
@@ -257,6 +363,27 @@ int main(int argc, char** argv) {
         {"start_command_p99_ms", 3.0, "ms"},
         {"rss_per_press_kib" + k_start, 48, "KiB"},
     };
+    const bench::Figure* cores = report.Find("cores");
+    const bool many_cores = cores != nullptr && cores->value >= kManyCores;
+    for (const int presses : kScalePresses) {
+        if (std::find(skipped_presses.begin(), skipped_presses.end(), presses) !=
+            skipped_presses.end()) {
+            continue;
+        }
+        const std::string k = "_k" + std::to_string(presses);
+        const bool fewest = presses == kScalePresses[0];
+        if (fewest || many_cores) {
+            targets.push_back({"cpu_ratio_vs_floor" + k, 1.25, "ratio"});
+        }
+        if (!fewest && many_cores) {
+            targets.push_back({"collapsed_runs" + k, 0, "count"});
+            targets.push_back({"busy_collapsed_runs" + k, 0, "count"});
+        }
+        if (presses == kScalePresses[std::size(kScalePresses) - 1] && many_cores) {
+            targets.push_back({"shows_per_appended_item" + k, 0.95, "ratio", true});
+            targets.push_back({"start_command_p99_ms" + k, 3.0, "ms"});
+        }
+    }
     const int missed = report.AddVerdicts(targets);
 
     return bench::ExitStatus(broken, *check, missed);

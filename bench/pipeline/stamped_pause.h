@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 #include "bench/support/stamp_recorder.h"
 
@@ -10,7 +11,12 @@ namespace bench {
 // pause before a count check. The producers' pauses (50 to 149 ms) are never marked.
 void SetPauseRecorders(StampRecorder* item_pause_ends, StampRecorder* cycle_pause_ends);
 
-// Sleeps for duration, then marks its end if it is one of the consumer's pauses. The
+// Producer pauses ended so far: each is followed at once by an append, so over a window this
+// counts the items appended in it.
+std::uint64_t ProducerPausesEnded();
+
+// Sleeps for duration, then marks its end if it is one of the consumer's pauses, or counts it
+// if it is a producer's. The
 // pipeline's pause and the floor's sleeps both go through it, so both pay the same.
 void StampedPause(std::chrono::milliseconds duration);
 

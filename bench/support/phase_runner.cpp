@@ -1,15 +1,24 @@
 #include "bench/support/phase_runner.h"
 
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 namespace bench {
 namespace {
+
+// No phase measures for this long: one still running then is stuck, and its alarm ends it.
+constexpr unsigned kPhaseDeadlineSeconds = 300;
+
+// In a child just forked: it dies with the benchmark, even when that is killed. A phase's
+// workers never stop, so one left behind would hold its thousands of threads.
+void DieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
 struct Started {
     pid_t pid = -1;
@@ -38,6 +47,9 @@ Started Start(const Command& command) {
         return {};
     }
     if (child == 0) {
+        DieWithParent();
+        // An alarm outlives exec.
+        alarm(kPhaseDeadlineSeconds);
         dup2(ends[1], STDOUT_FILENO);
         close(ends[0]);
         close(ends[1]);
@@ -108,6 +120,33 @@ std::optional<std::vector<std::vector<std::string>>> RunTogether(
         return std::nullopt;
     }
     return outputs;
+}
+
+BusyLoops::BusyLoops(int count) {
+    std::fflush(stdout);
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            DieWithParent();
+            volatile unsigned long spins = 0;
+            for (;;) {
+                spins = spins + 1;
+            }
+        }
+        if (child > 0) {
+            children_.push_back(child);
+        }
+    }
+}
+
+BusyLoops::~BusyLoops() {
+    for (const pid_t child : children_) {
+        kill(child, SIGKILL);
+    }
+    for (const pid_t child : children_) {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 std::optional<std::vector<std::string>> RunProgram(const Command& command) {

@@ -4,8 +4,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -45,6 +49,68 @@ long ThreadCount() {
         }
     }
     return 0;
+}
+
+namespace {
+
+long ReadNumber(const char* path) {
+    std::ifstream file(path);
+    long value = 0;
+    file >> value;
+    return value;
+}
+
+// The threads of every process whose real user is this one's.
+long ThreadsOfThisUser() {
+    const auto uid = static_cast<long>(getuid());
+    long threads = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream status(entry.path() / "status");
+        bool mine = false;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Uid:", 0) == 0) {
+                mine = std::stol(line.substr(4)) == uid;
+            } else if (mine && line.rfind("Threads:", 0) == 0) {
+                threads += std::stol(line.substr(8));
+            }
+        }
+    }
+    return threads;
+}
+
+}  // namespace
+
+long SpareThreadIds() {
+    // The fourth field of loadavg is running/existing scheduling entities: every thread.
+    std::ifstream loadavg("/proc/loadavg");
+    std::string field;
+    for (int i = 0; i < 4; ++i) {
+        loadavg >> field;
+    }
+    const long existing = std::stol(field.substr(field.find('/') + 1));
+    long spare = std::min(ReadNumber("/proc/sys/kernel/pid_max"),
+                          ReadNumber("/proc/sys/kernel/threads-max")) -
+                 existing;
+    rlimit processes{};
+    if (getrlimit(RLIMIT_NPROC, &processes) == 0 && processes.rlim_cur != RLIM_INFINITY &&
+        processes.rlim_cur < static_cast<rlim_t>(std::numeric_limits<long>::max())) {
+        spare = std::min(spare, static_cast<long>(processes.rlim_cur) - ThreadsOfThisUser());
+    }
+    return spare;
+}
+
+bool RoomForPresses(const char* program, int presses) {
+    const long threads = 3L * presses;
+    const long spare = SpareThreadIds();
+    if (spare >= threads + kSpareThreadIds) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "%s: %ld thread ids to spare; %d presses need %ld and %ld left to the rest of the "
+                 "machine: phase skipped\n",
+                 program, spare, presses, threads, kSpareThreadIds);
+    return false;
 }
 
 long UsableCores() {

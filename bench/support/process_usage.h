@@ -22,6 +22,18 @@ double ResidentKiB();
 // Threads of this process now.
 long ThreadCount();
 
+// Thread ids still free for this process to take: the least of what the system's pid limit,
+// its thread limit and this user's limit of processes leave, given every thread that runs now.
+long SpareThreadIds();
+
+// Thread ids a phase of thousands of presses leaves to the rest of the machine beyond its own:
+// a machine out of them fails every other program's forks too.
+inline constexpr long kSpareThreadIds = 4000;
+
+// Whether presses sets of three workers would leave kSpareThreadIds; if not, says so on standard
+// error, as program.
+bool RoomForPresses(const char* program, int presses);
+
 // Processors this process may run on (its affinity mask).
 long UsableCores();
 

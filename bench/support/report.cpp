@@ -177,7 +177,8 @@ int Report::AddVerdicts(const std::vector<Target>& targets) {
     int missed = 0;
     for (const Target& target : targets) {
         const Figure* figure = Find(target.name);
-        const bool ok = figure != nullptr && figure->value <= target.bound;
+        const bool ok = figure != nullptr && (target.at_least ? figure->value >= target.bound
+                                                              : figure->value <= target.bound);
         Add({"target_" + target.name, target.bound, target.unit});
         Add({"met_" + target.name, ok ? 1.0 : 0.0, "bool"});
         (ok ? met : missed) += 1;

@@ -11,11 +11,12 @@
 
 namespace bench {
 
-// An upper bound on a figure, for a machine of two cores and more.
+// A bound on a figure: the most it may be, or with at_least the least.
 struct Target {
     std::string name;
     double bound = 0;
     std::string unit;
+    bool at_least = false;
 };
 
 // Samples a phase printed one per line, pooled by name (without the sample prefix).

@@ -36,6 +36,9 @@ constexpr int kRuns = 3;
 constexpr int kLaunches = 11;
 constexpr int kCpuPresses = 100;
 constexpr int kUiLoadPresses = 1000;
+// As many as the pipeline benchmark's most; below this many cores only for information.
+constexpr int kManyPresses = 8000;
+constexpr long kManyCores = 12;
 constexpr int kSoakPresses = 10;
 constexpr int kSoakMinutes = 10;
 // The least samples a run takes for each percentile that is a target.
@@ -184,6 +187,33 @@ int main(int argc, char** argv) {
         report.AddSpread(name + k_ui, runs);
     }
 
+    // The lag again with thousands of presses, beside the drawing floor at as many, turned as
+    // above. The label's changes a second show whether it still changes once a frame.
+    const std::string k_many = "_k" + std::to_string(kManyPresses);
+    std::vector<std::pair<std::string, std::string>> many_phases = {
+        {"ui", ""}, {"lag-floor-drawing", "drawing_floor_"}};
+    bool many_skipped = false;
+    for (const auto& run : runs) {
+        for (const auto& [phase, prefix] : many_phases) {
+            many_skipped = many_skipped || !bench::RoomForPresses("window_bench", kManyPresses);
+            if (!many_skipped) {
+                broken |=
+                    !RunPhase(report, phase, kManyPresses, kUiLoad, kLeastSamples, {prefix, run});
+            }
+        }
+        std::swap(many_phases.front(), many_phases.back());
+        const std::string k_run = k_many + run;
+        report.AddRatio("event_loop_lag_p99_ratio_vs_drawing_floor" + k_run,
+                        "event_loop_lag_p99_ms" + k_run,
+                        "drawing_floor_event_loop_lag_p99_ms" + k_run);
+    }
+    for (const char* name :
+         {"event_loop_lag_p99_ms", "drawing_floor_event_loop_lag_p99_ms",
+          "event_loop_lag_p99_ratio_vs_drawing_floor", "label_changes_per_second",
+          "drawing_floor_label_changes_per_second", "shows_per_second", "ui_busy_fraction"}) {
+        report.AddSpread(name + k_many, runs);
+    }
+
     const std::string k = "_k" + std::to_string(kCpuPresses);
     // The window, the pipeline benchmark's floor and the drawing floor, turned as above.
     enum class CpuPhase { kWindow, kPipelineFloor, kDrawingFloor };
@@ -238,7 +268,7 @@ int main(int argc, char** argv) {
     // Bounds that follow the screen: the frame rate the cpu phases' window saw.
     const double frame_rate = ValueOr(report, "screen_frame_rate_hz", std::nan(""));
     const double frame_ms = 1000 / frame_rate;
-    const std::vector<bench::Target> targets = {
+    std::vector<bench::Target> targets = {
         {"app_cpu_ratio_vs_pipeline_floor" + k, 1.15, "ratio"},
         {"ui_wakeups_per_second" + k, 1.2 * frame_rate, "1/s"},
         {"ui_busy_fraction" + k_ui, 0.01, "fraction"},
@@ -247,6 +277,9 @@ int main(int argc, char** argv) {
         {"startup_shown_ratio_vs_widget_floor", 1.1, "ratio"},
         {"event_loop_lag_p99_ratio_vs_floor" + k_ui, 1.5, "ratio"},
     };
+    if (!many_skipped && ValueOr(report, "cores", 0) >= kManyCores) {
+        targets.push_back({"event_loop_lag_p99_ratio_vs_drawing_floor" + k_many, 1.5, "ratio"});
+    }
     const int missed = report.AddVerdicts(targets);
 
     return bench::ExitStatus(broken, *check, missed);

@@ -1,7 +1,9 @@
 #include "bench/window/window_phases.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QString>
 
 #include <cstdio>
 #include <cstdlib>
@@ -117,8 +119,16 @@ void RunUiLoadPhase(int presses, std::chrono::milliseconds duration, std::size_t
     const double resident_before = ResidentKiB();
     const double cpu_before = ProcessCpuSeconds();
     const auto start = Clock::now();
-    application.SetObserver([&tally](const QObject* receiver, QEvent::Type type, EventTime time) {
+    // Whether the label still changes once a frame: its text looked at after each event.
+    const QLabel& label = window.Label();
+    QString last_text = label.text();
+    long label_changes = 0;
+    application.SetObserver([&](const QObject* receiver, QEvent::Type type, EventTime time) {
         tally.Add(receiver, type, time);
+        if (label.text() != last_text) {
+            last_text = label.text();
+            ++label_changes;
+        }
     });
     probe.Start();
     RunEventLoopAtLeast(
@@ -151,6 +161,7 @@ void RunUiLoadPhase(int presses, std::chrono::milliseconds duration, std::size_t
     Print("repaints_per_second" + k, static_cast<double>(tally.Events(EventTally::kRepaint)) / wall,
           "1/s");
     Print("shows_per_second" + k, static_cast<double>(shows) / wall, "1/s");
+    Print("label_changes_per_second" + k, static_cast<double>(label_changes) / wall, "1/s");
     PrintLag(probe, k);
     Print("ui_phase_cpu_per_wall" + k, cpu / wall, "s/s");
     Print("ui_phase_rss_growth_kib" + k, resident_after - resident_before, "KiB");
