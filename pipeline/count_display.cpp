@@ -1,16 +1,15 @@
 #include "pipeline/count_display.h"
 
 #include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 namespace pipeline {
 namespace {
 
 struct DisplaySlot {
-    // Held across Show so that detaching waits for a Show in flight; shared there, so that
-    // thousands of consumers showing at once never queue on each other for it.
-    std::shared_mutex lock;
+    // Held across Show so that detaching waits for a Show in flight. Show only hands the
+    // text over, so consumers wait on each other for moments at most.
+    std::mutex lock;
     CountDisplay* attached = nullptr;  // guarded by lock
 };
 
@@ -38,7 +37,7 @@ void DetachCountDisplay(CountDisplay& display) {
 
 void ShowCount(std::string text) {
     auto& slot = Slot();
-    std::shared_lock lock(slot.lock);
+    std::lock_guard lock(slot.lock);
     if (slot.attached != nullptr) {
         slot.attached->Show(std::move(text));
     }

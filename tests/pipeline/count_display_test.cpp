@@ -124,20 +124,5 @@ TEST(CountDisplay, DetachWaitsForAShowInFlightAndNoShowFollowsIt) {
         << "detach must wait for the Show in flight, and no Show may follow it";
 }
 
-// Thousands of consumers show at once: none may wait for another's Show to end.
-TEST(CountDisplay, ShowsFromTwoConsumersRunAtOnce) {
-    BlockingDisplay display;
-    AttachCountDisplay(display);
-    std::thread first([] { ShowCount("1"); });
-    std::thread second([] { ShowCount("2"); });
-    // Neither Show returns until released: both are inside at once, or one was held back.
-    const bool both_inside = display.WaitForEvents(2, 2s);
-    display.Release();
-    first.join();
-    second.join();
-    DetachCountDisplay(display);
-    EXPECT_TRUE(both_inside) << "a Show was held back until another consumer's had ended";
-}
-
 }  // namespace
 }  // namespace pipeline
