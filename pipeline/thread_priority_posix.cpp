@@ -1,6 +1,7 @@
 #include "pipeline/thread_priority.h"
 
 #ifdef __linux__
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -24,6 +25,12 @@ constexpr int kLowestNice = 19;
 }  // namespace
 
 void SetWorkerPriority() {
+    // A worker waking from its pause must not preempt the thread running on its processor: with
+    // thousands of workers that thread is often one holding the list's lock, and every worker
+    // wanting the lock meanwhile falls asleep on it. Batch threads wait for the running one to
+    // block, which a worker does within microseconds; the window's thread still preempts them.
+    const sched_param no_static_priority{};
+    sched_setscheduler(0, SCHED_BATCH, &no_static_priority);
     // On Linux each thread has a nice value of its own, named by its thread id.
     const auto self = static_cast<id_t>(gettid());
     errno = 0;
