@@ -7,7 +7,9 @@
 namespace pipeline {
 namespace {
 
-struct SharedList {
+// On a line of its own: each operation then brings the lock and the list's state to its
+// processor in one transfer, and shares the line with nothing else that workers write.
+struct alignas(64) SharedList {
     std::mutex ListLock;
     ItemList current;  // guarded by ListLock, and so is replacing it
 };
@@ -26,13 +28,13 @@ std::atomic<bool> RunFlag{false};
 std::size_t Count() {
     auto& shared = Shared();
     std::lock_guard lock(shared.ListLock);
-    return shared.current.size();
+    return shared.current.Size();
 }
 
 void Append(std::string text) {
     auto& shared = Shared();
     std::lock_guard lock(shared.ListLock);
-    shared.current.push_back(std::move(text));
+    shared.current.PushBack(std::move(text));
 }
 
 bool RemoveFirst() {
@@ -40,11 +42,10 @@ bool RemoveFirst() {
     std::string removed;  // freed after the lock is released
     {
         std::lock_guard lock(shared.ListLock);
-        if (shared.current.empty()) {
+        if (shared.current.Size() == 0) {
             return false;
         }
-        removed = std::move(shared.current.front());
-        shared.current.pop_front();
+        removed = shared.current.PopFront();
     }
     return true;
 }
@@ -54,14 +55,19 @@ void ReplaceWithEmpty() {
     ItemList previous;  // discarded after the lock is released
     {
         std::lock_guard lock(shared.ListLock);
-        previous.swap(shared.current);
+        previous.Swap(shared.current);
     }
 }
 
 std::vector<std::string> Snapshot() {
     auto& shared = Shared();
     std::lock_guard lock(shared.ListLock);
-    return {shared.current.begin(), shared.current.end()};
+    std::vector<std::string> items;
+    items.reserve(shared.current.Size());
+    for (std::size_t i = 0; i < shared.current.Size(); ++i) {
+        items.push_back(shared.current[i]);
+    }
+    return items;
 }
 
 void SetRunFlag() { RunFlag.store(true); }

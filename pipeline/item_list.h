@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <vector>
+
+#include "pipeline/text_ring.h"
 
 namespace pipeline {
 
 // The ordered texts that all workers share: appended at the back, removed from the front.
-using ItemList = std::deque<std::string>;
+using ItemList = TextRing;
 
 // Each list operation below takes ListLock once, for itself alone.
 
