@@ -101,6 +101,14 @@ long SpareThreadIds() {
 }
 
 bool RoomForPresses(const char* program, int presses) {
+    const long cores = UsableCores();
+    if (presses > kMostPressesPerCore * cores) {
+        std::fprintf(stderr,
+                     "%s: %d presses are more than %ld usable cores can start within a phase's "
+                     "time: phase skipped\n",
+                     program, presses, cores);
+        return false;
+    }
     const long threads = 3L * presses;
     const long spare = SpareThreadIds();
     if (spare >= threads + kSpareThreadIds) {

@@ -30,8 +30,13 @@ long SpareThreadIds();
 // a machine out of them fails every other program's forks too.
 inline constexpr long kSpareThreadIds = 4000;
 
-// Whether presses sets of three workers would leave kSpareThreadIds; if not, says so on standard
-// error, as program.
+// The most presses a phase runs for each usable core. Each 1000 presses keep about one core busy,
+// and beyond this the presses themselves take longer than a phase may run: on 2 cores 3000
+// presses were all started within a minute, 8000 not in five.
+inline constexpr long kMostPressesPerCore = 2000;
+
+// Whether presses sets of three workers would leave kSpareThreadIds, and the usable cores can
+// start them (kMostPressesPerCore); if not, says so on standard error, as program.
 bool RoomForPresses(const char* program, int presses);
 
 // Processors this process may run on (its affinity mask).
