@@ -1,15 +1,17 @@
 #include "pipeline/count_display.h"
 
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 namespace pipeline {
 namespace {
 
 struct DisplaySlot {
-    // Held across Show so that detaching waits for a Show in flight. Show only hands the
-    // text over, so consumers wait on each other for moments at most.
-    std::mutex lock;
+    // Held across Show so that detaching waits for every Show in flight; shared, so that
+    // consumers show at once. Held whole, it queued thousands of consumers behind one that
+    // waited inside Show for the display's own lock.
+    std::shared_mutex lock;
     CountDisplay* attached = nullptr;  // guarded by lock
 };
 
@@ -37,7 +39,7 @@ void DetachCountDisplay(CountDisplay& display) {
 
 void ShowCount(std::string text) {
     auto& slot = Slot();
-    std::lock_guard lock(slot.lock);
+    std::shared_lock lock(slot.lock);
     if (slot.attached != nullptr) {
         slot.attached->Show(std::move(text));
     }

@@ -12,8 +12,9 @@ public:
     CountDisplay& operator=(const CountDisplay&) = delete;
     virtual ~CountDisplay() = default;
 
-    // Called on a worker's thread: hands text to the thread that owns the display and returns.
-    // It must not touch the display itself, nor wait for the thread that detaches it.
+    // Called on workers' threads, by several at once: hands text to the thread that owns the
+    // display and returns. It must not touch the display itself, nor wait for the thread that
+    // detaches it.
     virtual void Show(std::string text) = 0;
 };
 

@@ -34,7 +34,8 @@ void DisplayLatencyProbe::Show(std::string text) {
     std::copy_n(text.begin(), show.text.size, show.text.digits.begin());
     const bool timed = open_.load(std::memory_order_acquire);
     display_.Show(std::move(text));
-    // Shows are made one at a time, so the checks are queued in the order of the Shows.
+    // Consumers show at once, so a check may come after a later Show's; its Show then waits
+    // as one the display holds back does.
     QMetaObject::invokeMethod(
         &label_, [this, show, timed] { Check(show, timed); }, Qt::QueuedConnection);
 }

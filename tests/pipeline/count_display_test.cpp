@@ -124,5 +124,43 @@ TEST(CountDisplay, DetachWaitsForAShowInFlightAndNoShowFollowsIt) {
         << "detach must wait for the Show in flight, and no Show may follow it";
 }
 
+// A display whose Show returns once as many Shows as it waits for have entered it, the first
+// still inside.
+class MeetingDisplay final : public CountDisplay {
+public:
+    explicit MeetingDisplay(int shows) : shows_(shows) {}
+    void Show(std::string /*text*/) override {
+        std::unique_lock lock(lock_);
+        ++entered_;
+        changed_.notify_all();
+        const bool met = changed_.wait_for(lock, kPatience, [&] { return entered_ >= shows_; });
+        all_met_ = all_met_ && met;
+    }
+    bool AllMet() {
+        std::lock_guard lock(lock_);
+        return all_met_;
+    }
+
+private:
+    const int shows_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int entered_ = 0;
+    bool all_met_ = true;
+};
+
+// Thousands of consumers show through one display: if each waited for the Show before its own
+// to end, one slow Show would hold them all.
+TEST(CountDisplay, ShowsFromTwoConsumersRunAtOnce) {
+    MeetingDisplay display(2);
+    AttachCountDisplay(display);
+    std::thread first([] { ShowCount("1"); });
+    std::thread second([] { ShowCount("2"); });
+    first.join();
+    second.join();
+    DetachCountDisplay(display);
+    EXPECT_TRUE(display.AllMet()) << "a consumer's Show waited for another consumer's Show to end";
+}
+
 }  // namespace
 }  // namespace pipeline

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,9 +17,13 @@ class BusyDisplay final : public pipeline::CountDisplay {
 public:
     BusyDisplay() { pipeline::AttachCountDisplay(*this); }
     ~BusyDisplay() override { pipeline::DetachCountDisplay(*this); }
-    void Show(std::string text) override { last_ = std::move(text); }
+    void Show(std::string text) override {
+        std::lock_guard lock(lock_);
+        last_ = std::move(text);
+    }
 
 private:
+    std::mutex lock_;  // consumers show at once
     std::string last_;
 };
 

@@ -11,10 +11,10 @@ RecordingDisplay::Stamp RecordingDisplay::RealNow() {
 RecordingDisplay::~RecordingDisplay() { pipeline::DetachCountDisplay(*this); }
 
 void RecordingDisplay::Show(std::string text) {
-    const Stamp at = now_();
     {
+        // Stamped under the lock, so that Shows of consumers at once are listed in time order.
         std::lock_guard lock(lock_);
-        shows_.push_back({at, std::move(text)});
+        shows_.push_back({now_(), std::move(text)});
     }
     shown_.notify_all();
 }
