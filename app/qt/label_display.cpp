@@ -10,16 +10,16 @@
 namespace app {
 
 LabelDisplay::LabelDisplay(QLabel& label, pipeline::PacedHandOver::NowFunction now)
-    : label_(label), hand_over_(std::chrono::milliseconds(FrameMs(label)), now) {
+    : label_(label), hand_over_(FrameOf(label), now) {
     frame_.setSingleShot(true);
     // Near the frame's end: the hand-over holds back a timer that fires early, and one that
     // fires late delays only the newest text of a burst.
     frame_.setTimerType(Qt::PreciseTimer);
-    connect(&frame_, &QTimer::timeout, this, &LabelDisplay::TakeNewest);
+    connect(&frame_, &QTimer::timeout, this, &LabelDisplay::TakeText);
     // Made before any worker can reach this display, so that a worker's Show writes nothing of
     // it but the hand-over, which its lock guards; the queued call is posted to this display
     // and goes with it.
-    connect(this, &LabelDisplay::TextWaiting, this, &LabelDisplay::TakeNewest,
+    connect(this, &LabelDisplay::TextWaiting, this, &LabelDisplay::TakeText,
             Qt::QueuedConnection);
     pipeline::AttachCountDisplay(*this);
 }
@@ -39,9 +39,9 @@ void LabelDisplay::Show(std::string text) {
     }
 }
 
-void LabelDisplay::TakeNewest() {
+void LabelDisplay::TakeText() {
     // The label may have moved to another screen; Qt keeps each screen's rate at hand.
-    hand_over_.SetFrame(std::chrono::milliseconds(FrameMs(label_)));
+    hand_over_.SetFrame(FrameOf(label_));
     auto taken = hand_over_.Take();
     if (taken.text) {
         // QLabel tells accessibility clients that its name changed.
@@ -54,10 +54,9 @@ void LabelDisplay::TakeNewest() {
     }
 }
 
-int FrameMs(const QWidget& widget) {
+std::chrono::milliseconds FrameOf(const QWidget& widget) {
     const QScreen* screen = widget.screen();
-    return static_cast<int>(
-        pipeline::FrameForRefreshRate(screen != nullptr ? screen->refreshRate() : 0).count());
+    return pipeline::FrameForRefreshRate(screen != nullptr ? screen->refreshRate() : 0);
 }
 
 }  // namespace app

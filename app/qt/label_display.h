@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <string>
 
 #include "pipeline/paced_hand_over.h"
@@ -13,9 +14,8 @@ class QWidget;
 
 namespace app {
 
-// One frame of the screen widget is on, in whole milliseconds rounded up so that a frame never
-// ends early, but at most 20; 16 where the screen tells no rate.
-int FrameMs(const QWidget& widget);
+// One frame of the screen widget is on (pipeline::FrameForRefreshRate).
+std::chrono::milliseconds FrameOf(const QWidget& widget);
 
 // The consumer's counts, shown as the text of a label, paced by the label's screen. While it
 // lives it is the attached display. Made and destroyed on the label's thread, and destroyed
@@ -42,7 +42,7 @@ signals:
 
 private:
     // The label's thread, on a wake-up and at each frame's end.
-    void TakeNewest();
+    void TakeText();
 
     QLabel& label_;
     pipeline::PacedHandOver hand_over_;

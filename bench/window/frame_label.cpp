@@ -13,7 +13,7 @@ FrameLabel::FrameLabel() : label_(new QLabel(QStringLiteral("Label1"), &window_)
     frame_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&frame_, &QTimer::timeout, label_,
                      [this] { label_->setText(QString::number(100 + ++changes_ % 100)); });
-    frame_.start(app::FrameMs(*label_));
+    frame_.start(app::FrameOf(*label_));
 }
 
 }  // namespace bench

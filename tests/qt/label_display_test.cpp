@@ -169,14 +169,14 @@ public:
             if (step == u".") {
                 QCoreApplication::sendPostedEvents();
             } else if (step == u"+") {
-                scene_now += std::chrono::milliseconds(app::FrameMs(label_));
+                scene_now += app::FrameOf(label_);
                 continue;
             } else if (step == u"|") {
                 if (!FrameOpen()) {
                     QTest::qFail("a frame's end is due, but no frame is open", __FILE__, __LINE__);
                     return changes;
                 }
-                scene_now += std::chrono::milliseconds(app::FrameMs(label_));
+                scene_now += app::FrameOf(label_);
                 EndFrame();
             } else if (step == u"x") {
                 display_.reset();
