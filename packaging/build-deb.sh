@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a release build with Debian's own compiler flags (no tests or
-# benchmarks) and prints its path. Two runs on one source give the same package.
-#   packaging/build-deb.sh BUILD_DIR
+# Usage: packaging/build-deb.sh BUILD_DIR
+# Builds the Debian package in BUILD_DIR from a release build with Debian's own compiler flags
+# (no tests or benchmarks) and prints its path. Two runs on one source give the same package.
+. "$(dirname "$0")/../scripts/lib/usage.sh"
+check_arguments 1 1 "$@"
 set -euo pipefail
 # The package takes over the modes of what the install stages.
 umask 022
-
-if [ $# -ne 1 ]; then
-  echo "usage: $0 BUILD_DIR" >&2
-  exit 2
-fi
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1"
 build_dir=$(cd "$1" && pwd)

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
+# Usage: packaging/check-deb.sh [BUILD_DIR]
+#          (default: build/deb; the folder is this script's own)
 # Builds the Debian package with build-deb.sh (a release build with Debian's own flags), checks it
 # with lintian, installs it, starts the installed program in a private X server, closes its
 # window through the window manager and expects a clean exit, then removes the package. The
-# package is removed again however the check ends.
-#   packaging/check-deb.sh [BUILD_DIR]     (default: build/deb; the folder is this script's own)
+# package is removed again however the check ends. Installing needs root or sudo; a threadtest
+# installed already stops the check.
+. "$(dirname "$0")/../scripts/lib/usage.sh"
+check_arguments 0 1 "$@"
 set -euo pipefail
 # The package takes over the modes of what the install stages.
 umask 022

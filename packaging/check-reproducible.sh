@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
+# Usage: packaging/check-reproducible.sh [WINDOWS_BUILD [DEB_BUILD]]
+#          (default: build/windows, the windows preset's, and build/deb, check-deb.sh's)
 # Builds what a release ships a second time, from a copy of the source in another folder, at
 # another time, in another time zone and under another umask, and compares the artifacts'
 # SHA-256 with the first build's: the Windows program, its ZIP and MSI, and the Debian package.
 # The first builds are brought up to date (or made) first. On a mismatch it prints diffoscope's
 # report on the first artifact that differs.
-#   packaging/check-reproducible.sh [WINDOWS_BUILD [DEB_BUILD]]
-#     (default: build/windows, the windows preset's, and build/deb, check-deb.sh's)
+. "$(dirname "$0")/../scripts/lib/usage.sh"
+check_arguments 0 2 "$@"
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
