@@ -44,11 +44,11 @@ set(_threadtest_packaging_out ${PROJECT_BINARY_DIR}/packaging)
 # The validation tests read these.
 set(THREADTEST_DESKTOP_ENTRY ${_threadtest_packaging_out}/${THREADTEST_APP_ID}.desktop)
 set(THREADTEST_METAINFO ${_threadtest_packaging_out}/${THREADTEST_APP_ID}.metainfo.xml)
+set(THREADTEST_MANUAL_PAGE ${_threadtest_packaging_out}/threadtest.1)
 
 configure_file(${_threadtest_packaging_src}/threadtest.desktop.in ${THREADTEST_DESKTOP_ENTRY} @ONLY)
 configure_file(${_threadtest_packaging_src}/threadtest.metainfo.xml.in ${THREADTEST_METAINFO} @ONLY)
-configure_file(${_threadtest_packaging_src}/threadtest.1.in ${_threadtest_packaging_out}/threadtest.1
-  @ONLY)
+configure_file(${_threadtest_packaging_src}/threadtest.1.in ${THREADTEST_MANUAL_PAGE} @ONLY)
 configure_file(${_threadtest_packaging_src}/changelog.in ${_threadtest_packaging_out}/changelog
   @ONLY)
 

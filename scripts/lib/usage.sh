@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The command line of the project's scripts, read by each with "." right after the header
 # comment that is its usage (from its second line to the first line that is not a comment).
 # Started with sh, the script runs itself again under bash. check_arguments MIN MAX "$@"
