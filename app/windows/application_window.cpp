@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/windows/iconic_preview.h"
 #include "app/windows/identity.h"
 
 namespace app {
@@ -30,6 +31,9 @@ ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
     CreateWindowExW(0, kWindowClass, title.c_str(),
                     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, 0, 0, 0,
                     0, nullptr, nullptr, instance, this);
+    if (Handle() != nullptr) {
+        RequestIconicPreviews(Handle());
+    }
 }
 
 ApplicationWindow::~ApplicationWindow() { DestroyHandle(); }
@@ -49,45 +53,107 @@ void ApplicationWindow::ShowWithMainWindow(int show_state) {
         default:
             ShowWindow(main_window_, show_state);
             ShowWindow(Handle(), SW_SHOWNA);
+            FollowToMonitorOf(Handle(), main_window_);
             break;
     }
 }
 
 LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
-    const bool main_window_usable =
-        main_window_ != nullptr && IsWindowVisible(main_window_) && IsWindowEnabled(main_window_);
+    if (main_window_ == nullptr) {
+        return DefWindowProcW(Handle(), message, wparam, lparam);
+    }
     switch (message) {
         case WM_SETFOCUS:
-            // Activating the program, from its taskbar button or the task switcher, activates
-            // the main window.
-            if (main_window_usable) {
-                SetFocus(main_window_);
+            if (OnSetFocus()) {
                 return 0;
             }
             break;
         case WM_SIZE:
-            // The system hides only owned popups with their minimised owner; the main window
-            // is an ordinary one, so it goes and comes back with the program here.
-            if (wparam == SIZE_MINIMIZED && main_window_usable) {
-                ShowWindow(main_window_, SW_HIDE);
-                main_window_hidden_ = true;
-            } else if (wparam != SIZE_MINIMIZED && main_window_hidden_) {
-                main_window_hidden_ = false;
-                // A main window minimised on its own comes back at its place and size.
-                ShowWindow(main_window_, IsIconic(main_window_) != 0 ? SW_RESTORE : SW_SHOW);
-            }
+            OnSize(wparam);
             break;
         case WM_CLOSE:
             // Closing the program closes the main window, which ends it.
-            if (main_window_ != nullptr && IsWindow(main_window_)) {
-                PostMessageW(main_window_, WM_CLOSE, 0, 0);
+            if (CloseMainWindow(false)) {
                 return 0;
             }
             break;
+        case WM_QUERYENDSESSION:
+            return TRUE;  // nothing to save: the program may end whenever the session does
+        case WM_ENDSESSION:
+            // The session ends, or an installer's restart manager closes the program: it ends
+            // as closing does, before the call returns.
+            if (wparam != FALSE) {
+                CloseMainWindow(true);
+            }
+            return 0;
+        case WM_DWMSENDICONICTHUMBNAIL:
+            SendIconicThumbnail(Handle(), main_window_, lparam);
+            return 0;
+        case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
+            SendIconicLivePreview(Handle(), main_window_);
+            return 0;
         default:
             break;
     }
     return DefWindowProcW(Handle(), message, wparam, lparam);
+}
+
+bool ApplicationWindow::OnSetFocus() {
+    // Activating the program, from its taskbar button or the task switcher, activates the main
+    // window, or the box that a modal loop holds over it.
+    const HWND target = GetLastActivePopup(main_window_);
+    if (target == nullptr || IsWindowVisible(target) == 0 || IsWindowEnabled(target) == 0) {
+        return false;
+    }
+    SetFocus(target);
+    return true;
+}
+
+void ApplicationWindow::OnSize(WPARAM kind) {
+    // The system hides only owned popups with their minimised owner; the main window is an
+    // ordinary one, so it goes and comes back with the program here, and the boxes it owns,
+    // disabled as it is while they are open, with it.
+    if (kind == SIZE_MINIMIZED && IsWindowVisible(main_window_) != 0) {
+        ShowOwnedPopups(main_window_, FALSE);
+        ShowWindow(main_window_, SW_HIDE);
+        main_window_hidden_ = true;
+    } else if (kind != SIZE_MINIMIZED && main_window_hidden_) {
+        main_window_hidden_ = false;
+        // A main window minimised on its own comes back at its place and size.
+        ShowWindow(main_window_, IsIconic(main_window_) != 0 ? SW_RESTORE : SW_SHOW);
+        ShowOwnedPopups(main_window_, TRUE);
+    }
+}
+
+bool ApplicationWindow::CloseMainWindow(bool at_once) {
+    if (IsWindow(main_window_) == 0) {
+        return false;
+    }
+    if (at_once) {
+        SendMessageW(main_window_, WM_CLOSE, 0, 0);
+    } else {
+        PostMessageW(main_window_, WM_CLOSE, 0, 0);
+    }
+    return true;
+}
+
+void FollowToMonitorOf(HWND application, HWND main_window) {
+    // Where it is hidden or minimised, the main window is on no monitor that counts.
+    if (IsWindowVisible(main_window) == 0 || IsIconic(main_window) != 0 ||
+        IsIconic(application) != 0) {
+        return;
+    }
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT place{};
+    if (GetMonitorInfoW(MonitorFromWindow(main_window, MONITOR_DEFAULTTONEAREST), &monitor) == 0 ||
+        GetWindowRect(application, &place) == 0) {
+        return;
+    }
+    if (place.left != monitor.rcMonitor.left || place.top != monitor.rcMonitor.top) {
+        SetWindowPos(application, nullptr, monitor.rcMonitor.left, monitor.rcMonitor.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/windows/application_window.h"
 #include "app/windows/dpi.h"
 #include "app/windows/label_display.h"
 #include "pipeline/pipeline.h"
@@ -134,6 +135,11 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_SIZE:
             OnSize(wparam);
             break;
+        case WM_MOVE:
+            if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
+                FollowToMonitorOf(owner, Handle());
+            }
+            break;
         case WM_DPICHANGED:
             OnDpiChanged(HIWORD(wparam), *CarriedPointer<const RECT*>(lparam));
             return 0;
@@ -204,6 +210,18 @@ void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested) {
     SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     ApplyDpi(dpi);
+}
+
+void TForm1::OnErrorBoxOpening() noexcept {
+    if (display_) {
+        display_->StopFrameTimer();
+    }
+}
+
+void TForm1::OnErrorBoxClosed() noexcept {
+    if (display_) {
+        display_->WakeUp();
+    }
 }
 
 void TForm1::OnDestroy() {
