@@ -44,6 +44,11 @@ bool PacedHandOver::Put(std::string text) {
     return true;
 }
 
+void PacedHandOver::WakeUpLost() {
+    std::lock_guard lock(mutex_);
+    wake_pending_ = false;
+}
+
 PacedHandOver::Taken PacedHandOver::Take() {
     std::lock_guard lock(mutex_);
     wake_pending_ = false;

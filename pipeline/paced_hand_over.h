@@ -35,6 +35,11 @@ public:
     // take it: no wake-up is pending, and no frame is open or the open one is over.
     [[nodiscard]] bool Put(std::string text);
 
+    // Any thread, after a Put that returned true: the wake-up could not be sent, so none is
+    // pending, and the next Put asks for one again. Were one pending after all (a Put meanwhile
+    // asked for it), the UI thread is only woken once more.
+    void WakeUpLost();
+
     // What the UI thread does after a Take.
     struct Taken {
         std::optional<std::string> text;  // to apply now

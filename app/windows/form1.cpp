@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/windows/application_window.h"
 #include "app/windows/dpi.h"
 #include "app/windows/label_display.h"
 #include "pipeline/pipeline.h"
@@ -109,71 +110,124 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     switch (message) {
         case WM_COMMAND:
-            if (LOWORD(wparam) == kButton1Id && HIWORD(wparam) == BN_CLICKED) {
-                Button1Click();
+            if (OnCommand(wparam)) {
                 return 0;
             }
             break;
         case DM_GETDEFID:
             // The dialog manager's Enter presses the button.
             return MAKELRESULT(kButton1Id, DC_HASDEFID);
-        case WM_CTLCOLORSTATIC: {
-            const auto dc = CarriedPointer<HDC>(wparam);
-            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        }
+        case WM_CTLCOLORSTATIC:
+            return OnCtlColorStatic(CarriedPointer<HDC>(wparam));
         case WM_ACTIVATE:
-            // The focused control is kept while the form is inactive and given back after.
-            if (LOWORD(wparam) == WA_INACTIVE) {
-                if (const HWND focus = GetFocus(); focus != nullptr && IsChild(Handle(), focus)) {
-                    focus_ = focus;
-                }
-            }
+            OnActivate(LOWORD(wparam));
             break;
         case WM_SETFOCUS:
-            if (focus_ != nullptr) {
-                SetFocus(focus_);
+            if (OnSetFocus()) {
                 return 0;
             }
             break;
         case WM_SYSCOMMAND:
-            // Minimising the form minimises the program to its taskbar button.
-            if ((wparam & 0xFFF0) == SC_MINIMIZE) {
-                if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
-                    ShowWindow(owner, SW_MINIMIZE);
-                    return 0;
-                }
+            if (OnSysCommand(wparam)) {
+                return 0;
             }
             break;
         case WM_SIZE:
-            // Minimised some other way (another program's ShowWindow, say), the form alone
-            // would shrink to a stub with no button: the program minimises, which hides it,
-            // and restoring the program restores it.
-            if (wparam == SIZE_MINIMIZED) {
-                if (const HWND owner = GetWindow(Handle(), GW_OWNER);
-                    owner != nullptr && IsIconic(owner) == 0) {
-                    ShowWindow(owner, SW_MINIMIZE);
-                }
+            OnSize(wparam);
+            break;
+        case WM_MOVE:
+            if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
+                FollowToMonitorOf(owner, Handle());
             }
             break;
-        case WM_DPICHANGED: {
-            const auto* suggested = CarriedPointer<const RECT*>(lparam);
-            SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
-                         suggested->right - suggested->left, suggested->bottom - suggested->top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-            ApplyDpi(HIWORD(wparam));
+        case WM_DPICHANGED:
+            OnDpiChanged(HIWORD(wparam), *CarriedPointer<const RECT*>(lparam));
             return 0;
-        }
         case WM_DESTROY:
-            // Before the label goes: no text reaches it afterwards.
-            display_.reset();
-            PostQuitMessage(0);
+            OnDestroy();
             return 0;
         default:
             break;
     }
     return DefWindowProcW(Handle(), message, wparam, lparam);
+}
+
+bool TForm1::OnCommand(WPARAM wparam) {
+    if (LOWORD(wparam) == kButton1Id && HIWORD(wparam) == BN_CLICKED) {
+        Button1Click();
+        return true;
+    }
+    return false;
+}
+
+LRESULT TForm1::OnCtlColorStatic(HDC dc) {
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void TForm1::OnActivate(WORD state) {
+    // The focused control is kept while the form is inactive and given back after.
+    if (state == WA_INACTIVE) {
+        if (const HWND focus = GetFocus(); focus != nullptr && IsChild(Handle(), focus)) {
+            focus_ = focus;
+        }
+    }
+}
+
+bool TForm1::OnSetFocus() {
+    if (focus_ == nullptr) {
+        return false;
+    }
+    SetFocus(focus_);
+    return true;
+}
+
+bool TForm1::OnSysCommand(WPARAM command) {
+    // Minimising the form minimises the program to its taskbar button.
+    if ((command & 0xFFF0) == SC_MINIMIZE) {
+        if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
+            ShowWindow(owner, SW_MINIMIZE);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm1::OnSize(WPARAM kind) {
+    // Minimised some other way (another program's ShowWindow, say), the form alone would shrink
+    // to a stub with no button: the program minimises, which hides it, and restoring the
+    // program restores it.
+    if (kind == SIZE_MINIMIZED) {
+        if (const HWND owner = GetWindow(Handle(), GW_OWNER);
+            owner != nullptr && IsIconic(owner) == 0) {
+            ShowWindow(owner, SW_MINIMIZE);
+        }
+    }
+}
+
+void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested) {
+    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ApplyDpi(dpi);
+}
+
+void TForm1::OnErrorBoxOpening() noexcept {
+    if (display_) {
+        display_->StopFrameTimer();
+    }
+}
+
+void TForm1::OnErrorBoxClosed() noexcept {
+    if (display_) {
+        display_->WakeUp();
+    }
+}
+
+void TForm1::OnDestroy() {
+    // Before the label goes: no text reaches it afterwards.
+    display_.reset();
+    PostQuitMessage(0);
 }
 
 }  // namespace app

@@ -19,6 +19,19 @@ public:
 
 private:
     LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+    // One handler per message; a bool one is false where the system's default handling follows.
+    bool OnCommand(WPARAM wparam);
+    static LRESULT OnCtlColorStatic(HDC dc);
+    void OnActivate(WORD state);
+    bool OnSetFocus();
+    bool OnSysCommand(WPARAM command);
+    void OnSize(WPARAM kind);
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
+    void OnDestroy();
+    // The label's frame timer stops while a box reports an error, so that an error in its path
+    // does not come back at every frame; the text waiting then is taken once the box closes.
+    void OnErrorBoxOpening() noexcept override;
+    void OnErrorBoxClosed() noexcept override;
 
     void Button1Click();
     // Lays the controls out and gives them the form's font, at dpi.

@@ -1,11 +1,7 @@
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <string_view>
-
-#include "app/windows/window_object.h"
 
 namespace app {
 
@@ -16,28 +12,5 @@ std::wstring ApplicationNameFromPath(std::wstring_view path);
 
 // The application's name for the running executable: the taskbar's title for the program.
 std::wstring ApplicationName();
-
-// The program's own window: never seen itself (it has no size), it carries the application's
-// name and icon, so the taskbar button and the task switcher show them, and owns the main
-// window, whose caption is its own. Minimising the program minimises this window, which hides
-// the main window with it; restoring it brings the main window back.
-class ApplicationWindow final : public WindowObject {
-public:
-    explicit ApplicationWindow(HINSTANCE instance);
-    ~ApplicationWindow();
-
-    // The window that the program's activation and close go to.
-    void SetMainWindow(HWND main_window) { main_window_ = main_window; }
-
-    // Shows the program in a start-up show state: the main window in that state, or, for a
-    // minimised one, the program minimised to its taskbar button without activation.
-    void ShowWithMainWindow(int show_state);
-
-private:
-    LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
-
-    HWND main_window_ = nullptr;
-    bool main_window_hidden_ = false;  // by minimising the program
-};
 
 }  // namespace app

@@ -27,22 +27,22 @@ std::chrono::milliseconds FrameOf(HWND window) {
 
 }  // namespace
 
-LabelDisplay::LabelDisplay(HWND label, pipeline::PacedHandOver::NowFunction now)
-    : label_(label), window_(GetParent(label)), hand_over_(FrameOf(window_), now) {
+LabelDisplay::LabelDisplay(HWND label, pipeline::PacedHandOver::NowFunction now, PostFunction post)
+    : label_(label), window_(GetParent(label)), post_(post), hand_over_(FrameOf(window_), now) {
     pipeline::AttachCountDisplay(*this);
 }
 
 // Waits for a Show in flight; none starts afterwards.
 LabelDisplay::~LabelDisplay() {
     pipeline::DetachCountDisplay(*this);
-    KillTimer(window_, kFrameTimer);
+    StopFrameTimer();
 }
 
 void LabelDisplay::Show(std::string text) {
-    if (hand_over_.Put(std::move(text))) {
-        // Only one wake-up is ever waiting, so the queue cannot be full; a post fails only
-        // when the window is already gone, and then nothing is lost.
-        PostMessageW(window_, kTextWaiting, 0, 0);
+    // A post fails when the window is gone, or its queue is full; the next text then tries
+    // again.
+    if (hand_over_.Put(std::move(text)) && post_(window_, kTextWaiting, 0, 0) == 0) {
+        hand_over_.WakeUpLost();
     }
 }
 
@@ -57,6 +57,10 @@ bool LabelDisplay::OnMessage(UINT message, WPARAM wparam) {
     return false;
 }
 
+void LabelDisplay::StopFrameTimer() noexcept { KillTimer(window_, kFrameTimer); }
+
+void LabelDisplay::WakeUp() noexcept { post_(window_, kTextWaiting, 0, 0); }
+
 void LabelDisplay::TakeText() {
     const pipeline::PacedHandOver::Taken taken = hand_over_.Take();
     if (taken.text) {
@@ -70,7 +74,7 @@ void LabelDisplay::TakeText() {
     if (taken.timer) {
         SetTimer(window_, kFrameTimer, static_cast<UINT>(taken.timer->count()), nullptr);
     } else {
-        KillTimer(window_, kFrameTimer);
+        StopFrameTimer();
     }
 }
 

@@ -14,10 +14,14 @@ namespace app {
 // the label's thread, whose parent window's procedure passes it every message first.
 class LabelDisplay final : public pipeline::CountDisplay {
 public:
+    using PostFunction = BOOL(WINAPI*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
     // The label's parent window is woken with a posted message and keeps the frame's timer.
-    // now: the clock the frames are measured on; tests put one of their own.
+    // now: the clock the frames are measured on; post: what posts the wake-up. Tests put their
+    // own.
     explicit LabelDisplay(
-        HWND label, pipeline::PacedHandOver::NowFunction now = &pipeline::PacedHandOver::SteadyNow);
+        HWND label, pipeline::PacedHandOver::NowFunction now = &pipeline::PacedHandOver::SteadyNow,
+        PostFunction post = &PostMessageW);
     LabelDisplay(const LabelDisplay&) = delete;
     LabelDisplay& operator=(const LabelDisplay&) = delete;
     ~LabelDisplay() override;
@@ -32,11 +36,16 @@ public:
     // alone. A change of the screen's mode or density reads the frame again.
     bool OnMessage(UINT message, WPARAM wparam);
 
+    // The label's thread: stops the frame's timer, and wakes the display to take what waits.
+    void StopFrameTimer() noexcept;
+    void WakeUp() noexcept;
+
 private:
     void TakeText();
 
     HWND label_;
     HWND window_;
+    PostFunction post_;
     pipeline::PacedHandOver hand_over_;
 };
 

@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
+#include "app/windows/application_window.h"
 #include "app/windows/form1.h"
-#include "app/windows/identity.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_line*/,
                     int show_state) {

@@ -23,15 +23,22 @@ LRESULT CALLBACK WindowObject::Procedure(HWND window, UINT message, WPARAM wpara
     try {
         result = self->OnMessage(message, wparam, lparam);
     } catch (const std::exception& error) {
-        ReportError(window, error.what());
+        self->Report(error.what());
     } catch (...) {
-        ReportError(window, "An error of an unknown kind");
+        self->Report("An error of an unknown kind");
     }
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->handle_ = nullptr;
     }
     return result;
+}
+
+void WindowObject::Report(const char* error) noexcept {
+    OnErrorBoxOpening();
+    if (ReportError(handle_, error)) {
+        OnErrorBoxClosed();
+    }
 }
 
 void WindowObject::DestroyHandle() {

@@ -28,10 +28,17 @@ protected:
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     virtual LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) = 0;
+    // Around the box that reports an error of OnMessage (see ReportError): before each error is
+    // reported, to stop what would raise it again while the box is open, and once the box that
+    // was shown has closed, to start it again.
+    virtual void OnErrorBoxOpening() noexcept {}
+    virtual void OnErrorBoxClosed() noexcept {}
 
     void DestroyHandle();
 
 private:
+    void Report(const char* error) noexcept;
+
     HWND handle_ = nullptr;
 };
 

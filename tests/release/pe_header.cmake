@@ -19,7 +19,7 @@ if(NOT headers MATCHES "\nSubsystem[\t ]+0+2[\t ]+\\(Windows GUI\\)")
 endif()
 
 # Windows' own DLLs, always there; anything else would have to ship beside the program.
-set(system_dlls advapi32 comctl32 comdlg32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32 user32
+set(system_dlls advapi32 comctl32 comdlg32 dwmapi gdi32 kernel32 msvcrt ole32 oleaut32 shell32 user32
   version winmm)
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
 foreach(import IN LISTS imports)

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/windows/application_window.h"
 #include "app/windows/identity.h"
 #include "app/windows/window_object.h"
 #include "pipeline/launch.h"

@@ -1,0 +1,159 @@
+#include "app/windows/application_window.h"
+
+#include <string>
+
+#include "app/windows/iconic_preview.h"
+#include "app/windows/identity.h"
+
+namespace app {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"ThreadtestApplication";
+
+}  // namespace
+
+ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = &ApplicationWindow::Procedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconW(instance, L"MAINICON");
+    window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                                         GetSystemMetrics(SM_CXSMICON),
+                                                         GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.lpszClassName = kWindowClass;
+    RegisterClassExW(&window_class);
+
+    // A popup with a caption and a system menu, so that the taskbar gives it a button with the
+    // usual menu, and no size, so that nothing of it is seen.
+    const std::wstring title = ApplicationName();
+    CreateWindowExW(0, kWindowClass, title.c_str(),
+                    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, 0, 0, 0,
+                    0, nullptr, nullptr, instance, this);
+    if (Handle() != nullptr) {
+        RequestIconicPreviews(Handle());
+    }
+}
+
+ApplicationWindow::~ApplicationWindow() { DestroyHandle(); }
+
+void ApplicationWindow::ShowWithMainWindow(int show_state) {
+    // A process's first ShowWindow may be given the launcher's show state whatever it asks, so
+    // the first call here is the one that shows that state.
+    switch (show_state) {
+        case SW_MINIMIZE:
+        case SW_SHOWMINIMIZED:
+        case SW_SHOWMINNOACTIVE:
+        case SW_FORCEMINIMIZE:
+            // The main window comes when the program is restored.
+            main_window_hidden_ = true;
+            ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
+            break;
+        default:
+            ShowWindow(main_window_, show_state);
+            ShowWindow(Handle(), SW_SHOWNA);
+            FollowToMonitorOf(Handle(), main_window_);
+            break;
+    }
+}
+
+LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (main_window_ == nullptr) {
+        return DefWindowProcW(Handle(), message, wparam, lparam);
+    }
+    switch (message) {
+        case WM_SETFOCUS:
+            if (OnSetFocus()) {
+                return 0;
+            }
+            break;
+        case WM_SIZE:
+            OnSize(wparam);
+            break;
+        case WM_CLOSE:
+            // Closing the program closes the main window, which ends it.
+            if (CloseMainWindow(false)) {
+                return 0;
+            }
+            break;
+        case WM_QUERYENDSESSION:
+            return TRUE;  // nothing to save: the program may end whenever the session does
+        case WM_ENDSESSION:
+            // The session ends, or an installer's restart manager closes the program: it ends
+            // as closing does, before the call returns.
+            if (wparam != FALSE) {
+                CloseMainWindow(true);
+            }
+            return 0;
+        case WM_DWMSENDICONICTHUMBNAIL:
+            SendIconicThumbnail(Handle(), main_window_, lparam);
+            return 0;
+        case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
+            SendIconicLivePreview(Handle(), main_window_);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(Handle(), message, wparam, lparam);
+}
+
+bool ApplicationWindow::OnSetFocus() {
+    // Activating the program, from its taskbar button or the task switcher, activates the main
+    // window, or the box that a modal loop holds over it.
+    const HWND target = GetLastActivePopup(main_window_);
+    if (target == nullptr || IsWindowVisible(target) == 0 || IsWindowEnabled(target) == 0) {
+        return false;
+    }
+    SetFocus(target);
+    return true;
+}
+
+void ApplicationWindow::OnSize(WPARAM kind) {
+    // The system hides only owned popups with their minimised owner; the main window is an
+    // ordinary one, so it goes and comes back with the program here, and the boxes it owns,
+    // disabled as it is while they are open, with it.
+    if (kind == SIZE_MINIMIZED && IsWindowVisible(main_window_) != 0) {
+        ShowOwnedPopups(main_window_, FALSE);
+        ShowWindow(main_window_, SW_HIDE);
+        main_window_hidden_ = true;
+    } else if (kind != SIZE_MINIMIZED && main_window_hidden_) {
+        main_window_hidden_ = false;
+        // A main window minimised on its own comes back at its place and size.
+        ShowWindow(main_window_, IsIconic(main_window_) != 0 ? SW_RESTORE : SW_SHOW);
+        ShowOwnedPopups(main_window_, TRUE);
+    }
+}
+
+bool ApplicationWindow::CloseMainWindow(bool at_once) {
+    if (IsWindow(main_window_) == 0) {
+        return false;
+    }
+    if (at_once) {
+        SendMessageW(main_window_, WM_CLOSE, 0, 0);
+    } else {
+        PostMessageW(main_window_, WM_CLOSE, 0, 0);
+    }
+    return true;
+}
+
+void FollowToMonitorOf(HWND application, HWND main_window) {
+    // Where it is hidden or minimised, the main window is on no monitor that counts.
+    if (IsWindowVisible(main_window) == 0 || IsIconic(main_window) != 0 ||
+        IsIconic(application) != 0) {
+        return;
+    }
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT place{};
+    if (GetMonitorInfoW(MonitorFromWindow(main_window, MONITOR_DEFAULTTONEAREST), &monitor) == 0 ||
+        GetWindowRect(application, &place) == 0) {
+        return;
+    }
+    if (place.left != monitor.rcMonitor.left || place.top != monitor.rcMonitor.top) {
+        SetWindowPos(application, nullptr, monitor.rcMonitor.left, monitor.rcMonitor.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+}  // namespace app

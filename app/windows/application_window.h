@@ -1,0 +1,43 @@
+#pragma once
+
+#include <windows.h>
+
+#include "app/windows/window_object.h"
+
+namespace app {
+
+// The program's own window: never seen itself (it has no size), it carries the application's
+// name and icon, so the taskbar button and the task switcher show them, and owns the main
+// window, whose caption is its own. Minimising the program minimises this window, which hides
+// the main window with it; restoring it brings the main window back. The system's previews of
+// the program (the taskbar's, Peek, Alt+Tab, Task View) show the main window.
+class ApplicationWindow final : public WindowObject {
+public:
+    explicit ApplicationWindow(HINSTANCE instance);
+    ~ApplicationWindow();
+
+    // The window that the program's activation and close go to.
+    void SetMainWindow(HWND main_window) { main_window_ = main_window; }
+
+    // Shows the program in a start-up show state: the main window in that state, or, for a
+    // minimised one, the program minimised to its taskbar button without activation.
+    void ShowWithMainWindow(int show_state);
+
+private:
+    LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+    bool OnSetFocus();
+    void OnSize(WPARAM kind);
+    // Closes the main window now or, posted, once the caller's message is done; false when it
+    // is gone.
+    bool CloseMainWindow(bool at_once);
+
+    HWND main_window_ = nullptr;
+    bool main_window_hidden_ = false;  // by minimising the program
+};
+
+// Moves application, which has no size, to the top left corner of the monitor that shows most
+// of main_window, so that a taskbar that shows buttons on their windows' monitors shows the
+// program's there, and the live preview, laid at application's place, covers main_window.
+void FollowToMonitorOf(HWND application, HWND main_window);
+
+}  // namespace app

@@ -1,0 +1,172 @@
+#include "app/windows/iconic_preview.h"
+
+#include <dwmapi.h>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace app {
+namespace {
+
+constexpr IconicBitmapTarget kSystemTarget{&DwmSetIconicThumbnail, &DwmSetIconicLivePreviewBitmap};
+const IconicBitmapTarget* bitmap_target = &kSystemTarget;
+
+// A 32-bit top-down DIB section, all its pixels transparent black, deleted with the object.
+class Bitmap {
+public:
+    explicit Bitmap(SIZE size) : size_(size) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = size.cx;
+        info.bmiHeader.biHeight = -size.cy;  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        handle_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        pixels_ = static_cast<DWORD*>(bits);
+        if (handle_ != nullptr) {
+            std::fill_n(pixels_, Index(0, size.cy), DWORD{0});
+        }
+    }
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+    ~Bitmap() {
+        if (handle_ != nullptr) {
+            DeleteObject(handle_);
+        }
+    }
+
+    [[nodiscard]] HBITMAP Handle() const { return handle_; }
+
+    // GDI leaves the alpha of what it draws undefined: area's pixels become opaque.
+    void MakeOpaque(const RECT& area) {
+        GdiFlush();
+        for (LONG y = std::max(area.top, LONG{0}); y < std::min(area.bottom, size_.cy); ++y) {
+            for (LONG x = std::max(area.left, LONG{0}); x < std::min(area.right, size_.cx); ++x) {
+                pixels_[Index(x, y)] |= 0xFF000000;
+            }
+        }
+    }
+
+private:
+    [[nodiscard]] std::size_t Index(LONG x, LONG y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.cx) +
+               static_cast<std::size_t>(x);
+    }
+
+    SIZE size_;
+    HBITMAP handle_ = nullptr;
+    DWORD* pixels_ = nullptr;
+};
+
+SIZE SizeOf(const RECT& rect) { return {rect.right - rect.left, rect.bottom - rect.top}; }
+
+// window, frame included, and its visible children over it, drawn with its top left corner at
+// the origin of dc. The window's own drawing, not the screen's, so that a window hidden with
+// the minimised program draws too; the children one by one, since not every system's
+// WM_PRINT draws them.
+void Draw(HWND window, HDC dc) {
+    SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                 PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT);
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    // The bottom of the children's z-order first, so that the top one ends above the others.
+    for (HWND child = GetWindow(GetWindow(window, GW_CHILD), GW_HWNDLAST); child != nullptr;
+         child = GetWindow(child, GW_HWNDPREV)) {
+        RECT place{};
+        if (IsWindowVisible(child) == 0 || GetWindowRect(child, &place) == 0) {
+            continue;
+        }
+        const int saved = SaveDC(dc);
+        POINT origin{};
+        GetViewportOrgEx(dc, &origin);
+        SetViewportOrgEx(dc, origin.x + place.left - outer.left, origin.y + place.top - outer.top,
+                         nullptr);
+        IntersectClipRect(dc, 0, 0, place.right - place.left, place.bottom - place.top);
+        Draw(child, dc);
+        RestoreDC(dc, saved);
+    }
+}
+
+// window drawn into bitmap over area, stretched to it when the sizes differ.
+void DrawInto(HWND window, Bitmap& bitmap, const RECT& area) {
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    const SIZE size = SizeOf(outer);
+    const SIZE target = SizeOf(area);
+    const Bitmap whole(size);
+    const HDC screen = GetDC(nullptr);
+    const HDC from = CreateCompatibleDC(screen);
+    const HDC to = CreateCompatibleDC(screen);
+    const HGDIOBJ from_before = SelectObject(from, whole.Handle());
+    const HGDIOBJ to_before = SelectObject(to, bitmap.Handle());
+    Draw(window, from);
+    SetStretchBltMode(to, HALFTONE);
+    SetBrushOrgEx(to, 0, 0, nullptr);
+    StretchBlt(to, area.left, area.top, target.cx, target.cy, from, 0, 0, size.cx, size.cy,
+               SRCCOPY);
+    SelectObject(to, to_before);
+    SelectObject(from, from_before);
+    DeleteDC(to);
+    DeleteDC(from);
+    ReleaseDC(nullptr, screen);
+    bitmap.MakeOpaque(area);
+}
+
+// size shrunk to fit within largest, in proportion, at least a pixel each way.
+SIZE Fitted(SIZE size, SIZE largest) {
+    if (size.cx <= largest.cx && size.cy <= largest.cy) {
+        return size;
+    }
+    // The side that reaches its bound first sets the scale.
+    if (static_cast<long long>(largest.cx) * size.cy <=
+        static_cast<long long>(largest.cy) * size.cx) {
+        return {largest.cx, std::max(1, MulDiv(size.cy, largest.cx, size.cx))};
+    }
+    return {std::max(1, MulDiv(size.cx, largest.cy, size.cy)), largest.cy};
+}
+
+}  // namespace
+
+void RequestIconicPreviews(HWND host) {
+    const BOOL yes = TRUE;
+    DwmSetWindowAttribute(host, DWMWA_FORCE_ICONIC_REPRESENTATION, &yes, sizeof yes);
+    DwmSetWindowAttribute(host, DWMWA_HAS_ICONIC_BITMAP, &yes, sizeof yes);
+}
+
+void SendIconicThumbnail(HWND host, HWND shown, LPARAM largest) {
+    RECT outer{};
+    if (GetWindowRect(shown, &outer) == 0 || outer.right <= outer.left ||
+        outer.bottom <= outer.top || HIWORD(largest) == 0 || LOWORD(largest) == 0) {
+        return;
+    }
+    const SIZE size = Fitted(SizeOf(outer), {HIWORD(largest), LOWORD(largest)});
+    Bitmap bitmap(size);
+    if (bitmap.Handle() != nullptr) {
+        DrawInto(shown, bitmap, {0, 0, size.cx, size.cy});
+        bitmap_target->thumbnail(host, bitmap.Handle(), 0);
+    }
+}
+
+void SendIconicLivePreview(HWND host, HWND shown) {
+    RECT place{};
+    RECT outer{};
+    if (GetWindowRect(host, &place) == 0 || GetWindowRect(shown, &outer) == 0 ||
+        outer.right <= place.left || outer.bottom <= place.top) {
+        return;
+    }
+    Bitmap bitmap({outer.right - place.left, outer.bottom - place.top});
+    if (bitmap.Handle() != nullptr) {
+        DrawInto(shown, bitmap,
+                 {outer.left - place.left, outer.top - place.top, outer.right - place.left,
+                  outer.bottom - place.top});
+        bitmap_target->live_preview(host, bitmap.Handle(), nullptr, 0);
+    }
+}
+
+void SetIconicBitmapTarget(const IconicBitmapTarget* target) {
+    bitmap_target = target != nullptr ? target : &kSystemTarget;
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <windows.h>
+
+namespace app {
+
+// The bitmaps that the taskbar's preview, Peek, Alt+Tab and Task View show for a window that
+// draws nothing itself (the application window, which has no size), taken from the window it
+// stands for. The system draws a window's preview from the window itself unless it is told,
+// as here, to ask the program for bitmaps.
+
+// Asks the system to take host's previews from the program: it then sends host
+// WM_DWMSENDICONICTHUMBNAIL and WM_DWMSENDICONICLIVEPREVIEWBITMAP when it needs them.
+void RequestIconicPreviews(HWND host);
+
+// The answer to WM_DWMSENDICONICTHUMBNAIL: shown drawn whole, within the largest size that
+// the message's lparam carries, in proportion and never enlarged.
+void SendIconicThumbnail(HWND host, HWND shown, LPARAM largest);
+
+// The answer to WM_DWMSENDICONICLIVEPREVIEWBITMAP: the screen from host's place to shown's
+// lower right corner, with shown drawn where it is and nothing elsewhere, since the system
+// lays the bitmap at host's place.
+void SendIconicLivePreview(HWND host, HWND shown);
+
+// Where the bitmaps go: the system's functions, or a test's. Each gets a 32-bit top-down DIB
+// section with premultiplied alpha, valid only during the call.
+struct IconicBitmapTarget {
+    HRESULT(WINAPI* thumbnail)(HWND host, HBITMAP bitmap, DWORD flags);
+    HRESULT(WINAPI* live_preview)(HWND host, HBITMAP bitmap, POINT* client, DWORD flags);
+};
+// nullptr restores the system's.
+void SetIconicBitmapTarget(const IconicBitmapTarget* target);
+
+}  // namespace app
