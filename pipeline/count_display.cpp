@@ -1,18 +1,21 @@
 #include "pipeline/count_display.h"
 
+#include <condition_variable>
 #include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 namespace pipeline {
 namespace {
 
 struct DisplaySlot {
-    // Held across Show so that detaching waits for every Show in flight; shared, so that
-    // consumers show at once. Held whole, it queued thousands of consumers behind one that
-    // waited inside Show for the display's own lock.
-    std::shared_mutex lock;
-    CountDisplay* attached = nullptr;  // guarded by lock
+    // Held by one attaching or detaching at a time, across its wait, so that the Shows in
+    // flight are always into the display attached last.
+    std::mutex changing;
+    // Held only to enter and leave a Show, never across it, so that consumers show at once.
+    std::mutex lock;
+    std::condition_variable drained;  // in_flight fell to 0 while closed
+    CountDisplay* attached = nullptr;  // guarded by lock; null closes the slot to new Shows
+    int in_flight = 0;                 // guarded by lock
 };
 
 DisplaySlot& Slot() {
@@ -21,27 +24,47 @@ DisplaySlot& Slot() {
     return slot;
 }
 
+// Closes the slot to new Shows and waits for those in flight; waits on no Show that enters later,
+// since none can.
+void CloseAndDrain(DisplaySlot& slot, std::unique_lock<std::mutex>& lock) {
+    slot.attached = nullptr;
+    slot.drained.wait(lock, [&] { return slot.in_flight == 0; });
+}
+
 }  // namespace
 
 void AttachCountDisplay(CountDisplay& display) {
     auto& slot = Slot();
-    std::lock_guard lock(slot.lock);
+    std::lock_guard changing(slot.changing);
+    std::unique_lock lock(slot.lock);
+    CloseAndDrain(slot, lock);
     slot.attached = &display;
 }
 
 void DetachCountDisplay(CountDisplay& display) {
     auto& slot = Slot();
-    std::lock_guard lock(slot.lock);
+    std::lock_guard changing(slot.changing);
+    std::unique_lock lock(slot.lock);
     if (slot.attached == &display) {
-        slot.attached = nullptr;
+        CloseAndDrain(slot, lock);
     }
 }
 
 void ShowCount(std::string text) {
     auto& slot = Slot();
-    std::shared_lock lock(slot.lock);
-    if (slot.attached != nullptr) {
-        slot.attached->Show(std::move(text));
+    CountDisplay* display = nullptr;
+    {
+        std::lock_guard lock(slot.lock);
+        if (slot.attached == nullptr) {
+            return;
+        }
+        display = slot.attached;
+        ++slot.in_flight;
+    }
+    display->Show(std::move(text));
+    std::lock_guard lock(slot.lock);
+    if (--slot.in_flight == 0 && slot.attached == nullptr) {
+        slot.drained.notify_all();
     }
 }
 

@@ -18,11 +18,12 @@ public:
     virtual void Show(std::string text) = 0;
 };
 
-// Makes display the one that ShowCount reaches, in place of any other.
+// Makes display the one that ShowCount reaches, in place of any other, once the Shows in flight
+// into that other have returned.
 void AttachCountDisplay(CountDisplay& display);
 
-// If display is the attached one, detaches it. Returns only once no Show is still running
-// into it; no Show reaches it afterwards.
+// If display is the attached one, detaches it. Returns once the Shows already in flight into
+// it have returned: none enters once it is waiting, and none reaches it afterwards.
 void DetachCountDisplay(CountDisplay& display);
 
 // Passes text to the attached display's Show; does nothing when none is attached.

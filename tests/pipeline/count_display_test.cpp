@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -160,6 +161,90 @@ TEST(CountDisplay, ShowsFromTwoConsumersRunAtOnce) {
     second.join();
     DetachCountDisplay(display);
     EXPECT_TRUE(display.AllMet()) << "a consumer's Show waited for another consumer's Show to end";
+}
+
+// A display whose every Show stays inside for a while, as one does that waits for the window's
+// lock or is preempted on a busy machine; it counts the Shows still inside once told that
+// detaching has returned.
+class LingeringDisplay final : public CountDisplay {
+public:
+    static constexpr auto kShowTime = 10ms;
+
+    void Show(std::string /*text*/) override {
+        std::this_thread::sleep_for(kShowTime);
+        shows_.fetch_add(1, std::memory_order_relaxed);
+        late_shows_ += detach_returned_.load() ? 1 : 0;
+    }
+    void DetachReturned() { detach_returned_ = true; }
+    int Shows() const { return shows_.load(); }
+    int LateShows() const { return late_shows_.load(); }
+
+private:
+    std::atomic<int> shows_{0};
+    std::atomic<int> late_shows_{0};
+    std::atomic<bool> detach_returned_{false};
+};
+
+// Consumers that show, then pause 25 ms, their phases spread so that some Show is always in
+// flight.
+class OverlappingConsumers {
+public:
+    OverlappingConsumers(int count, std::chrono::microseconds spread) {
+        for (int i = 0; i < count; ++i) {
+            threads_.emplace_back([this, delay = spread * i / count] {
+                std::this_thread::sleep_for(delay);
+                while (!stop_.load()) {
+                    ShowCount("1");
+                    std::this_thread::sleep_for(25ms);
+                }
+            });
+        }
+    }
+    OverlappingConsumers(const OverlappingConsumers&) = delete;
+    OverlappingConsumers& operator=(const OverlappingConsumers&) = delete;
+    ~OverlappingConsumers() {
+        stop_ = true;
+        for (auto& thread : threads_) {
+            thread.join();
+        }
+    }
+    void Stop() { stop_ = true; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// Closing the window detaches its display: it must not wait for a moment when no consumer is
+// in its Show, which with thousands of consumers may never come.
+TEST(CountDisplay, DetachWaitsOnlyForTheShowsInFlightWhileShowsOverlapWithoutPause) {
+    LingeringDisplay display;
+    AttachCountDisplay(display);
+    OverlappingConsumers consumers(200, LingeringDisplay::kShowTime + 25ms);
+    std::this_thread::sleep_for(300ms);  // every consumer under way
+    ASSERT_GT(display.Shows(), 100) << "the consumers never showed";
+
+    std::promise<std::chrono::steady_clock::duration> detached;
+    auto took = detached.get_future();
+    std::thread closer([&] {
+        const auto start = std::chrono::steady_clock::now();
+        DetachCountDisplay(display);
+        display.DetachReturned();
+        detached.set_value(std::chrono::steady_clock::now() - start);
+    });
+    const bool returned = took.wait_for(kPatience) == std::future_status::ready;
+    consumers.Stop();  // lets a detach still waiting return
+    closer.join();
+    const auto ms = std::chrono::duration<double, std::milli>(took.get()).count();
+    const int shows = display.Shows();
+    RecordProperty("detach_ms", std::to_string(ms));
+    EXPECT_TRUE(returned) << "detaching waited past " << kPatience.count()
+                          << " s for a moment with no Show in flight, while Shows kept "
+                             "entering; it returned after "
+                          << ms << " ms, once the consumers stopped";
+    std::this_thread::sleep_for(5 * LingeringDisplay::kShowTime);
+    EXPECT_EQ(display.LateShows(), 0) << "a Show was still in the display after detaching";
+    EXPECT_EQ(display.Shows(), shows) << "a Show reached the display after detaching";
 }
 
 }  // namespace
