@@ -1,6 +1,6 @@
 # The packages cpack builds from what the install rules put in place: on Linux the Debian
-# package (`cpack -G DEB`), on Windows a ZIP (`cpack -G ZIP`) of the program with its README and
-# license. Included at the end of the top level, after every install rule.
+# package (`cpack -G DEB`), on Windows a ZIP (`cpack -G ZIP`) of the program with its README.txt
+# and license. Included at the end of the top level, after every install rule.
 
 include_guard(GLOBAL)
 
@@ -17,6 +17,7 @@ set(CPACK_STRIP_FILES ON)
 # run by hand.
 set(CPACK_THREADTEST_SOURCE_DATE_EPOCH ${THREADTEST_SOURCE_DATE_EPOCH})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackReproducible.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackChecksums.cmake)
 
 if(WIN32)
   # One folder, threadtest-VERSION-win64, with the program and its documents side by side:
@@ -24,15 +25,17 @@ if(WIN32)
   # signed) by the build already.
   if(TARGET threadtest)
     install(PROGRAMS ${THREADTEST_WINDOWS_STAGE}/threadtest.exe DESTINATION .)
+    install(FILES ${THREADTEST_WINDOWS_README} DESTINATION .)
     set(CPACK_STRIP_FILES OFF)
+    get_filename_component(CPACK_THREADTEST_MSI_NAME ${THREADTEST_MSI} NAME)
   endif()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   # Its members in name order, without the builder's user and group.
   find_program(THREADTEST_STRIP_NONDETERMINISM strip-nondeterminism REQUIRED
     DOC "Normalises the ZIP (scripts/install-deps test installs it)")
   set(CPACK_THREADTEST_STRIP_NONDETERMINISM ${THREADTEST_STRIP_NONDETERMINISM})
-  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackNormalizeZip.cmake)
+  list(PREPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackNormalizeZip.cmake)
   include(CPack)
   return()
 endif()

@@ -20,10 +20,15 @@ target_link_options(threadtest PRIVATE -Wl,--tsaware)
 
 set(THREADTEST_WINDOWS_STAGE ${PROJECT_BINARY_DIR}/release)
 set(THREADTEST_MSI ${PROJECT_BINARY_DIR}/threadtest-${PROJECT_VERSION}-win64.msi)
+# What the ZIP and the MSI give a Windows user to read: plain text, in Windows' line endings.
+set(THREADTEST_WINDOWS_README ${PROJECT_BINARY_DIR}/packaging/README.txt)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${THREADTEST_WINDOWS_README}
+  @ONLY NEWLINE_STYLE CRLF)
 # The command's own definitions, which the installer's tests reuse with a version of theirs.
 set(THREADTEST_MSI_DEFINITIONS
   -DPROGRAM=$<TARGET_FILE:threadtest> -DEPOCH=${THREADTEST_SOURCE_DATE_EPOCH}
-  -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSTRIP=${CMAKE_STRIP} -DWIXL=${THREADTEST_WIXL}
+  -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DREADME=${THREADTEST_WINDOWS_README} -DSTRIP=${CMAKE_STRIP}
+  -DWIXL=${THREADTEST_WIXL}
   -DPYTHON=${Python3_EXECUTABLE} -DSIGN=${PROJECT_SOURCE_DIR}/packaging/windows/sign)
 
 add_custom_command(
@@ -35,7 +40,7 @@ add_custom_command(
           ${PROJECT_SOURCE_DIR}/packaging/windows/threadtest.wxs
           ${PROJECT_SOURCE_DIR}/packaging/windows/msi_summary.py
           ${PROJECT_SOURCE_DIR}/packaging/windows/sign
-          ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+          ${THREADTEST_WINDOWS_README} ${PROJECT_SOURCE_DIR}/LICENSE
           ${PROJECT_SOURCE_DIR}/app/icons/threadtest.ico
   COMMENT "Staging the Windows release and making ${PROJECT_NAME}-${PROJECT_VERSION}-win64.msi"
   VERBATIM)

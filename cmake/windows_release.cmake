@@ -1,13 +1,13 @@
 # Stages what the Windows release ships and builds its MSI from the stage: the stripped program
-# (signed when the build is given a certificate), README.md and LICENSE, every file dated from
+# (signed when the build is given a certificate), README.txt and LICENSE, every file dated from
 # SOURCE_DATE_EPOCH, so that one source and one time stamp give the same bytes.
 #   cmake -DPROGRAM=threadtest.exe -DVERSION=10.0.0.17 -DEPOCH=… -DSTAGE=DIR -DOUTPUT=X.msi
-#         -DSOURCE_DIR=… -DSTRIP=… -DWIXL=… -DPYTHON=… -DSIGN=… -P windows_release.cmake
+#         -DSOURCE_DIR=… -DREADME=README.txt -DSTRIP=… -DWIXL=… -DPYTHON=… -DSIGN=… -P windows_release.cmake
 #
 # The MSI's product version is MAJOR.MINOR.(PATCH × 1000 + TWEAK): Windows Installer compares
 # only the first three fields, and this project's versions change in the fourth.
 
-foreach(input PROGRAM VERSION EPOCH STAGE OUTPUT SOURCE_DIR STRIP WIXL PYTHON SIGN)
+foreach(input PROGRAM VERSION EPOCH STAGE OUTPUT SOURCE_DIR README STRIP WIXL PYTHON SIGN)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "windows_release.cmake needs -D${input}=…")
   endif()
@@ -39,7 +39,7 @@ string(UUID package_code NAMESPACE ${upgrade_code} NAME "package ${VERSION} ${EP
 # A component keeps its code for as long as it installs the same files.
 string(UUID program_component NAMESPACE ${upgrade_code} NAME "component Program" TYPE SHA1
   UPPER)
-string(UUID documents_component NAMESPACE ${upgrade_code} NAME "component Documents" TYPE SHA1
+string(UUID documents_component NAMESPACE ${upgrade_code} NAME "component Documents README.txt" TYPE SHA1
   UPPER)
 
 # Signing says what it signed; a failure says why.
@@ -66,7 +66,7 @@ set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
 run(${STRIP} -o ${STAGE}/threadtest.exe ${PROGRAM})
-file(COPY ${SOURCE_DIR}/README.md ${SOURCE_DIR}/LICENSE ${SOURCE_DIR}/app/icons/threadtest.ico
+file(COPY ${README} ${SOURCE_DIR}/LICENSE ${SOURCE_DIR}/app/icons/threadtest.ico
   ${SOURCE_DIR}/packaging/windows/threadtest.wxs DESTINATION ${STAGE})
 
 if("$ENV{THREADTEST_SIGN_PKCS12}" STREQUAL "")

@@ -56,6 +56,9 @@ echo "Building the package in $build_dir"
 deb=$("$source_dir/packaging/build-deb.sh" "$build_dir")
 echo "Package: $deb"
 dpkg-deb --field "$deb"
+# The checksum a release publishes beside it.
+(cd "$(dirname "$deb")" && sha256sum --check --strict SHA256SUMS) ||
+    fail "SHA256SUMS beside $(basename "$deb") does not vouch for it"
 
 # Errors and warnings fail the check; infos are shown.
 lintian_options=(--fail-on "error,warning" --display-info)

@@ -111,9 +111,9 @@ echo "a truncated MSI is refused (status $status) and changes nothing"
 status=$(msiexec_status /i "$(windows_path "$msi")" /qn /l*v "$(windows_path "$work/install.log")")
 [ "$status" -eq 0 ] || fail "msiexec /i $(basename "$msi") /qn ended with status $status"
 installed=$(cd "$folder" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
-[ "$installed" = "./LICENSE ./README.md ./threadtest.exe " ] ||
+[ "$installed" = "./LICENSE ./README.txt ./threadtest.exe " ] ||
   fail "Program Files\\threadtest holds: $installed"
-for file in threadtest.exe README.md LICENSE; do
+for file in threadtest.exe README.txt LICENSE; do
   cmp -s "$stage/$file" "$folder/$file" || fail "the installed $file is not the one packed"
 done
 echo "installed: $installed"
