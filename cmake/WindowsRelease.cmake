@@ -10,6 +10,7 @@ endif()
 
 # scripts/install-deps test installs them.
 find_program(THREADTEST_WIXL wixl DOC "The MSI compiler of msitools" REQUIRED)
+find_program(THREADTEST_MSIBUILD msibuild DOC "Changes an MSI's tables (msitools)" REQUIRED)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 
 # The linker writes SOURCE_DATE_EPOCH into the PE header in place of the clock's time.
@@ -28,7 +29,7 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${THREADTES
 set(THREADTEST_MSI_DEFINITIONS
   -DPROGRAM=$<TARGET_FILE:threadtest> -DEPOCH=${THREADTEST_SOURCE_DATE_EPOCH}
   -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DREADME=${THREADTEST_WINDOWS_README} -DSTRIP=${CMAKE_STRIP}
-  -DWIXL=${THREADTEST_WIXL}
+  -DWIXL=${THREADTEST_WIXL} -DMSIBUILD=${THREADTEST_MSIBUILD}
   -DPYTHON=${Python3_EXECUTABLE} -DSIGN=${PROJECT_SOURCE_DIR}/packaging/windows/sign)
 
 add_custom_command(
@@ -39,6 +40,7 @@ add_custom_command(
   DEPENDS threadtest ${CMAKE_CURRENT_LIST_DIR}/windows_release.cmake
           ${PROJECT_SOURCE_DIR}/packaging/windows/threadtest.wxs
           ${PROJECT_SOURCE_DIR}/packaging/windows/msi_summary.py
+          ${PROJECT_SOURCE_DIR}/packaging/windows/file_version.py
           ${PROJECT_SOURCE_DIR}/packaging/windows/sign
           ${THREADTEST_WINDOWS_README} ${PROJECT_SOURCE_DIR}/LICENSE
           ${PROJECT_SOURCE_DIR}/app/icons/threadtest.ico

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The MSI's life in the build's Wine prefix, as a user meets it: a broken package is refused,
+# The MSI's tables as Windows Installer reads them, then its life in the build's Wine prefix,
+# as a user meets it: a broken package is refused,
 # the package installs, its program starts from where it was installed, a build higher in the
 # fourth version field replaces it, the older one is refused over it, and removal leaves the
 # machine as it was.
@@ -32,6 +33,14 @@ msiexec_status() {
 property() {
   msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' -v name="$2" '$1 == name { print $2 }'
 }
+# A cell of an MSI's table: MSI TABLE KEY COLUMN, KEY the row's first column; fails without one.
+cell() {
+  msiinfo export "$1" "$2" | tr -d '\r' | awk -F'\t' -v key="$3" -v column="$4" '
+    NR == 1 { for (i = 1; i <= NF; i++) if ($i == column) at = i }
+    NR > 3 && at && $1 == key { print $at; found = 1 }
+    END { exit !found }'
+}
+package_code() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
 # The uninstall entries named threadtest, one key a line.
 entries() {
   wine reg query "$uninstall_key" /s 2>/dev/null | tr -d '\r' |
@@ -86,6 +95,60 @@ IFS=. read -r b1 b2 b3 _ <<<"$next_version_msi"
 [ "$a1.$a2.$a3" != "$b1.$b2.$b3" ] ||
   fail "project versions differing in the fourth field give MSI versions $old_version and \
 $next_version_msi, the same to Windows Installer"
+
+# The cells wixl does not write itself, in both packages. The program is a versioned file with
+# the version of its own record, whatever the package's; short names for the program, its
+# folder and the shortcut; the entry's InstallLocation set once the folder is resolved.
+table_cases=(
+  "File threadtest.exe Version $version"
+  "File threadtest.exe FileName THREAD~1.EXE|threadtest.exe"
+  "Directory INSTALLDIR DefaultDir THREAD~1|threadtest"
+  "Shortcut StartMenuShortcut Name THREAD~1|threadtest"
+  "CustomAction SetInstallLocation Type 51"
+  "CustomAction SetInstallLocation Source ARPINSTALLLOCATION"
+  "CustomAction SetInstallLocation Target [INSTALLDIR]"
+)
+for package in "$msi" "$next_msi"; do
+  for case in "${table_cases[@]}"; do
+    read -r table key column expected <<<"$case"
+    actual=$(cell "$package" "$table" "$key" "$column") ||
+      fail "$(basename "$package"): $table has no row $key"
+    [ "$actual" = "$expected" ] ||
+      fail "$(basename "$package"): $table $key $column is '$actual', not '$expected'"
+  done
+  ! cell "$package" MsiFileHash threadtest.exe Options >/dev/null ||
+    fail "$(basename "$package"): the versioned threadtest.exe has a MsiFileHash row"
+  cell "$package" MsiFileHash README.md Options >/dev/null ||
+    fail "$(basename "$package"): the unversioned README.md lost its MsiFileHash row"
+  at=$(cell "$package" InstallExecuteSequence SetInstallLocation Sequence) ||
+    fail "$(basename "$package"): SetInstallLocation is not in the InstallExecuteSequence"
+  [ "$at" -gt "$(cell "$package" InstallExecuteSequence CostFinalize Sequence)" ] &&
+    [ "$at" -lt "$(cell "$package" InstallExecuteSequence RegisterProduct Sequence)" ] ||
+    fail "$(basename "$package"): SetInstallLocation runs at $at, not between CostFinalize \
+and RegisterProduct"
+done
+echo "tables: $(printf '%s; ' "${table_cases[@]}")no MsiFileHash row for threadtest.exe;" \
+  "SetInstallLocation at $at"
+
+# A package code per content: another payload at the same version and time gets its own,
+# the same payload made again the same one.
+mkdir -p "$work/changed-source/app" "$work/changed-source/packaging"
+cp -r "$source_dir/app/icons" "$work/changed-source/app/"
+cp -r "$source_dir/packaging/windows" "$work/changed-source/packaging/"
+cp "$source_dir/LICENSE" "$work/changed-source/"
+{ cat "$source_dir/README.md"; echo "One more line."; } >"$work/changed-source/README.md"
+"${cmake_definitions[@]}" -DVERSION="$version" -DSTAGE="$work/changed-stage" \
+  -DOUTPUT="$work/changed.msi" -DSOURCE_DIR="$work/changed-source" \
+  -P "$source_dir/cmake/windows_release.cmake" >"$work/changed-msi.log" 2>&1 ||
+  { cat "$work/changed-msi.log" >&2; fail "cannot make the MSI of a changed README"; }
+make_release "$work/again-stage" "$work/again.msi" >"$work/again-msi.log" 2>&1 ||
+  { cat "$work/again-msi.log" >&2; fail "cannot make the MSI again"; }
+[ "$(package_code "$work/changed.msi")" != "$(package_code "$msi")" ] ||
+  fail "a package with another README shares the package code $(package_code "$msi")"
+[ "$(package_code "$work/again.msi")" = "$(package_code "$msi")" ] ||
+  fail "the same payload made again has the package code $(package_code "$work/again.msi"), \
+not $(package_code "$msi")"
+echo "package codes: $(package_code "$msi"), another README $(package_code "$work/changed.msi")"
 
 # Whatever an interrupted run left installed goes first, and goes however this run ends.
 remove_both() {
@@ -146,13 +209,16 @@ check_entry() {
     fail "the entry's version is '$(value "$key" DisplayVersion)', not $version"
   [ "$(value "$key" UninstallString)" = "MsiExec.exe /X$code" ] ||
     fail "the entry's uninstall command is '$(value "$key" UninstallString)'"
+  [ "$(value "$key" InstallLocation)" = 'C:\Program Files\threadtest\' ] ||
+    fail "the entry's InstallLocation is '$(value "$key" InstallLocation)'"
   # The list shows the icon the installer registered for the product.
   icon=$(value "HKCR\\Installer\\Products\\$(packed "$code")" ProductIcon)
   cmp -s "$stage/threadtest.ico" "$(unix_path "$icon")" ||
     fail "the entry's icon '$icon' is not the program's"
 }
 check_entry "$old_code" "$old_version"
-echo "uninstall entry: threadtest, The Threadtest developers, $old_version, MsiExec.exe /X$old_code"
+echo "uninstall entry: threadtest, The Threadtest developers, $old_version, MsiExec.exe /X$old_code," \
+  "in C:\\Program Files\\threadtest\\"
 
 # The installed program passes the driver's start-up checks.
 if ! wine "$driver" "$installed_exe" \

@@ -3,7 +3,9 @@
 # release made with it has its program and MSI signed by that certificate, removing the
 # signatures gives back what an unsigned build makes, the signed program runs, and neither the
 # password nor the certificate shows in what the build prints. Without a certificate the build
-# signs nothing and says so in one line.
+# signs nothing and says so in one line. A table of the sign script's inputs, against an
+# osslsigncode that records what it is given: the password from a file or the environment
+# reaches every file of one call, and a time stamp is asked for, or refused with the reason.
 #   signing.sh WORK WINE_RUN STATE MSI STAGE DRIVER VERSION -- CMAKE -D…   (see release_test.sh)
 # shellcheck source=release_test.sh
 source "$(dirname "$0")/release_test.sh"
@@ -13,7 +15,97 @@ sign=$source_dir/packaging/windows/sign
 
 umask 077
 unset THREADTEST_SIGN_PKCS12 THREADTEST_SIGN_PASSWORD_FILE THREADTEST_SIGN_PASSWORD \
-  THREADTEST_SIGN_TIMESTAMP_URL
+  THREADTEST_SIGN_TIMESTAMP_URL THREADTEST_SIGN_NO_TIMESTAMP
+
+# The stand-in signs by copying, and writes a line per call: its arguments, with the password
+# file's name left out, and the password it read there.
+mkdir -p "$work/stub"
+cat >"$work/stub/osslsigncode" <<'STUB'
+#!/usr/bin/env bash
+set -euo pipefail
+arguments=() password_file='' in='' out=''
+while [ $# -gt 0 ]; do
+  case $1 in
+    -readpass) password_file=$2; arguments+=("$1" FILE); shift 2; continue ;;
+    -in) in=$2 ;;
+    -out) out=$2 ;;
+  esac
+  arguments+=("$1")
+  shift
+done
+password=$(cat "$password_file") ||
+  { echo "Failed to read password from file: $password_file" >&2; exit 1; }
+echo "${arguments[*]} password=$password" >>"$STUB_LOG"
+cp "$in" "$out"
+STUB
+chmod +x "$work/stub/osslsigncode"
+printf 'table-password' >"$work/stub-password"
+: >"$work/stub-certificate"
+# Never contacted: the stand-in only shows that it is passed on.
+unreachable_url=http://timestamp.invalid/rfc3161
+
+# password source, files, time stamp (url, none or refused), then the expected outcome
+sign_cases=(
+  "file 1 url"
+  "file 2 url"
+  "environment 1 url"
+  "environment 2 url"
+  "file 2 none"
+  "environment 2 none"
+  "file 1 refused"
+  "environment 2 refused"
+)
+for case in "${sign_cases[@]}"; do
+  read -r source count stamp <<<"$case"
+  dir=$work/table/${case// /-}
+  mkdir -p "$dir"
+  files=()
+  for ((i = 1; i <= count; i++)); do
+    echo "payload $i" >"$dir/file$i.exe"
+    files+=("$dir/file$i.exe")
+  done
+  environment=(THREADTEST_SIGN_PKCS12="$work/stub-certificate" STUB_LOG="$dir/calls"
+    PATH="$work/stub:$PATH")
+  case $source in
+    file) environment+=(THREADTEST_SIGN_PASSWORD_FILE="$work/stub-password") ;;
+    environment) environment+=(THREADTEST_SIGN_PASSWORD=table-password) ;;
+  esac
+  case $stamp in
+    url) environment+=(THREADTEST_SIGN_TIMESTAMP_URL="$unreachable_url") ;;
+    none) environment+=(THREADTEST_SIGN_NO_TIMESTAMP=1) ;;
+  esac
+  status=0
+  env "${environment[@]}" "$sign" "${files[@]}" >"$dir/out" 2>&1 || status=$?
+  calls=$(cat "$dir/calls" 2>/dev/null || true)
+  if [ "$stamp" = refused ]; then
+    [ "$status" -ne 0 ] && [ -z "$calls" ] ||
+      fail "$case: signing without a time-stamp URL went ahead (status $status): $calls"
+    grep -q 'THREADTEST_SIGN_TIMESTAMP_URL names no time-stamp server' "$dir/out" &&
+      grep -q 'invalid when the certificate expires' "$dir/out" &&
+      grep -q 'THREADTEST_SIGN_NO_TIMESTAMP=1' "$dir/out" ||
+      fail "$case: the refusal does not say why and what to set: $(cat "$dir/out")"
+    echo "sign, $case: refused: $(cat "$dir/out")"
+    continue
+  fi
+  [ "$status" -eq 0 ] || fail "$case: sign failed (status $status): $(cat "$dir/out")"
+  [ "$(grep -c . <<<"$calls")" -eq "$count" ] ||
+    fail "$case: osslsigncode ran $(grep -c . <<<"$calls") times for $count files: $calls"
+  for ((i = 1; i <= count; i++)); do
+    line=$(grep -F -- "-in $dir/file$i.exe " <<<"$calls") ||
+      fail "$case: file$i.exe was not signed: $calls"
+    [[ "$line" == *" password=table-password" ]] ||
+      fail "$case: the password did not reach file$i.exe's signing: $line"
+    if [ "$stamp" = url ]; then
+      [[ "$line" == *" -ts $unreachable_url "* ]] ||
+        fail "$case: the time-stamp URL was not passed on for file$i.exe: $line"
+    else
+      [[ "$line" != *" -ts "* ]] || fail "$case: a time stamp was asked for without a URL: $line"
+    fi
+  done
+  ! grep -q table-password "$dir/out" || fail "$case: sign printed the password"
+  echo "sign, $case: $(tr '\n' ' ' <"$dir/out")"
+done
+rm -f "$work/stub-password"
 
 # Without a certificate: one line, and nothing signed.
 make_release "$work/plain" "$work/plain.msi" >"$work/plain.log" 2>&1 ||
@@ -37,6 +129,18 @@ openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/c
   -passout file:"$work/password"
 password=$(cat "$work/password")
 
+# A release signed without a time stamp that nobody asked to go without stops, saying why.
+if THREADTEST_SIGN_PKCS12=$work/cert.p12 THREADTEST_SIGN_PASSWORD_FILE=$work/password \
+  make_release "$work/unstamped" "$work/unstamped.msi" >"$work/unstamped.log" 2>&1; then
+  fail "the release was signed without a time stamp nobody asked to go without"
+fi
+grep -q 'invalid when the certificate expires' "$work/unstamped.log" ||
+  fail "the release signed without a time stamp failed, but not saying why:
+$(cat "$work/unstamped.log")"
+echo "a release signed without a time-stamp URL stops: $(grep -m1 'names no time-stamp' \
+  "$work/unstamped.log")"
+# This certificate lives a day: its signatures need no time stamp, and none is asked for.
+export THREADTEST_SIGN_NO_TIMESTAMP=1
 THREADTEST_SIGN_PKCS12=$work/cert.p12 THREADTEST_SIGN_PASSWORD_FILE=$work/password \
   make_release "$work/signed" "$work/signed.msi" >"$work/signed.log" 2>&1 ||
   { cat "$work/signed.log" >&2; fail "signing the release failed"; }
@@ -45,14 +149,16 @@ expect_no_password() {
   ! grep -qF "$password" "$1" || fail "the build printed the certificate's password"
 }
 expect_no_password "$work/signed.log"
-# The password given in the environment takes the same way.
+# The password given in the environment takes the same way, for each file of one call.
 cp "$unsigned_msi" "$work/by-environment.msi"
+cp "$unsigned_exe" "$work/by-environment.exe"
 THREADTEST_SIGN_PKCS12=$work/cert.p12 THREADTEST_SIGN_PASSWORD=$password \
-  "$sign" "$work/by-environment.msi" >>"$work/signed.log" 2>&1 ||
+  "$sign" "$work/by-environment.exe" "$work/by-environment.msi" >>"$work/signed.log" 2>&1 ||
   { cat "$work/signed.log" >&2; fail "signing with the password in the environment failed"; }
 expect_no_password "$work/signed.log"
 
-for artifact in "$work/signed/threadtest.exe" "$work/signed.msi" "$work/by-environment.msi"; do
+for artifact in "$work/signed/threadtest.exe" "$work/signed.msi" "$work/by-environment.exe" \
+    "$work/by-environment.msi"; do
   osslsigncode verify -CAfile "$work/cert.pem" -in "$artifact" >"$work/verify.txt" 2>&1 ||
     { cat "$work/verify.txt" >&2; fail "$(basename "$artifact") does not verify"; }
   grep -q "Subject: /CN=$subject" "$work/verify.txt" ||
