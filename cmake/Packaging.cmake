@@ -19,6 +19,9 @@ set(CPACK_THREADTEST_SOURCE_DATE_EPOCH ${THREADTEST_SOURCE_DATE_EPOCH})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackReproducible.cmake)
 
 if(WIN32)
+  if(NOT THREADTEST_WINDOWS_RELEASE)
+    return()
+  endif()
   # One folder, threadtest-VERSION-win64, with the program and its documents side by side:
   # the program needs no DLL beside it. The program is the one the MSI ships, stripped (and
   # signed) by the build already.
