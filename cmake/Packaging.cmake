@@ -20,6 +20,9 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackReproducible.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackChecksums.cmake)
 
 if(WIN32)
+  if(NOT THREADTEST_WINDOWS_RELEASE)
+    return()
+  endif()
   # One folder, threadtest-VERSION-win64, with the program and its documents side by side:
   # the program needs no DLL beside it. The program is the one the MSI ships, stripped (and
   # signed) by the build already.
