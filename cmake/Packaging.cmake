@@ -20,8 +20,8 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackReproducible.cmake)
 
 if(WIN32)
   # One folder, threadtest-VERSION-win64, with the program and its documents side by side:
-  # the program needs no DLL beside it. The program is the one the MSI ships, stripped (and
-  # signed) by the build already.
+  # the program needs no DLL beside it (ProjectOptions.cmake). The program is the one the MSI
+  # ships (WindowsRelease.cmake).
   if(TARGET threadtest)
     install(PROGRAMS ${THREADTEST_WINDOWS_STAGE}/threadtest.exe DESTINATION .)
     set(CPACK_STRIP_FILES OFF)
