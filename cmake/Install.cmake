@@ -52,8 +52,7 @@ configure_file(${_threadtest_packaging_src}/threadtest.1.in ${THREADTEST_MANUAL_
 configure_file(${_threadtest_packaging_src}/changelog.in ${_threadtest_packaging_out}/changelog
   @ONLY)
 
-# The theme's icon is the window's own PNG, made by the app from the icon the Windows build
-# embeds.
+# The size of the window's PNG (app/qt/CMakeLists.txt).
 set(_threadtest_icon_size 32)
 
 # Manual pages and changelogs go compressed, without a timestamp in the header, so that

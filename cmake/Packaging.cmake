@@ -24,8 +24,8 @@ if(WIN32)
     return()
   endif()
   # One folder, threadtest-VERSION-win64, with the program and its documents side by side:
-  # the program needs no DLL beside it. The program is the one the MSI ships, stripped (and
-  # signed) by the build already.
+  # the program needs no DLL beside it (ProjectOptions.cmake). The program is the one the MSI
+  # ships (WindowsRelease.cmake).
   if(TARGET threadtest)
     install(PROGRAMS ${THREADTEST_WINDOWS_STAGE}/threadtest.exe DESTINATION .)
     install(FILES ${THREADTEST_WINDOWS_README} DESTINATION .)

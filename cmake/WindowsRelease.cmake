@@ -1,6 +1,6 @@
-# The Windows release: the program as it ships, in release/ (stripped, signed when the build is
-# given a certificate), and the MSI beside the ZIP, both made by windows_release.cmake. The
-# `msi` target makes them; the ZIP takes the same staged program.
+# The Windows release: the program as it ships, in release/, and the MSI beside the ZIP, both
+# made by windows_release.cmake. The `msi` target makes them; the ZIP takes the same staged
+# program.
 
 include_guard(GLOBAL)
 

@@ -9,8 +9,6 @@
 . "$(dirname "$0")/../scripts/lib/usage.sh"
 check_arguments 0 1 "$@"
 set -euo pipefail
-# The package takes over the modes of what the install stages.
-umask 022
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$source_dir/build/deb}

@@ -4,7 +4,7 @@
 
 namespace pipeline {
 
-// The one way workers wait: the thread sleeps, using no processor time meanwhile.
+// The one way workers wait: SystemSleep (system_sleep.h), unless a test has put its own in place.
 void Pause(std::chrono::milliseconds duration);
 
 using PauseFunction = void (*)(std::chrono::milliseconds);

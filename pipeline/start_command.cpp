@@ -17,7 +17,7 @@ void StartCommand() {
         try {
             LaunchDetached(entry);
         } catch (const std::system_error&) {
-            // A worker that cannot be started is simply missing; the program reports nothing.
+            // Passed over, as start_command.h says.
         }
     }
 }

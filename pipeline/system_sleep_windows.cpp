@@ -11,7 +11,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The documented flag (Windows 10 1803 and later); the MinGW-w64 headers of Debian 12 lack it.
+// The documented flag, which the MinGW-w64 headers of Debian 12 lack.
 #ifdef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 constexpr DWORD kHighResolutionFlag = CREATE_WAITABLE_TIMER_HIGH_RESOLUTION;
 #else
@@ -46,7 +46,7 @@ HANDLE CallingThreadTimer() {
 }
 
 void RaiseTimerResolution() {
-    // Raised once and never lowered: the process sleeps at 1 ms for the rest of its life.
+    // Once for the process (SleepMechanism::kOneMillisecondTick).
     static const bool raised = timeBeginPeriod(1) == TIMERR_NOERROR;
     (void)raised;
 }

@@ -12,15 +12,13 @@ namespace app {
 LabelDisplay::LabelDisplay(QLabel& label, pipeline::PacedHandOver::NowFunction now)
     : label_(label), hand_over_(FrameOf(label), now) {
     frame_.setSingleShot(true);
-    // Near the frame's end: the hand-over holds back a timer that fires early, and one that
-    // fires late delays only the newest text of a burst.
+    // Near the frame's end; pipeline::PacedHandOver says what an early or a late one costs.
     frame_.setTimerType(Qt::PreciseTimer);
     connect(&frame_, &QTimer::timeout, this, &LabelDisplay::TakeText);
     // Made before any worker can reach this display, so that a worker's Show writes nothing of
     // it but the hand-over, which its lock guards; the queued call is posted to this display
     // and goes with it.
-    connect(this, &LabelDisplay::TextWaiting, this, &LabelDisplay::TakeText,
-            Qt::QueuedConnection);
+    connect(this, &LabelDisplay::TextWaiting, this, &LabelDisplay::TakeText, Qt::QueuedConnection);
     pipeline::AttachCountDisplay(*this);
 }
 

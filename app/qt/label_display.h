@@ -24,16 +24,13 @@ class LabelDisplay final : public QObject, public pipeline::CountDisplay {
     Q_OBJECT
 
 public:
-    // now: the clock the frames are measured on; tests put one of their own.
+    // now: as pipeline::PacedHandOver takes it.
     explicit LabelDisplay(QLabel& label, pipeline::PacedHandOver::NowFunction now =
                                              &pipeline::PacedHandOver::SteadyNow);
     ~LabelDisplay() override;
 
-    // Any thread: leaves text for the label's thread and returns. A text that comes a frame or
-    // more after the last change is applied as soon as that thread gets to it; texts that
-    // follow within the frame replace one another, and the frame's end applies the newest. So
-    // the label's text, and the name a screen reader hears, changes at most once a frame, never
-    // goes back to an older text, and ends on the last one.
+    // Any thread: leaves text for the label's thread and returns. The label's text, and the name
+    // a screen reader hears, follow the texts as pipeline::PacedHandOver paces them.
     void Show(std::string text) override;
 
 signals:

@@ -69,8 +69,7 @@ void LabelDisplay::TakeText() {
         // one does, a second notice is harmless.
         NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, label_, OBJID_WINDOW, CHILDID_SELF);
     }
-    // The system's tick may make the timer late; the hand-over then wakes for the next text
-    // itself, so a late frame only delays the newest text of a burst.
+    // The system's tick may make the timer late; pipeline::PacedHandOver says what that costs.
     if (taken.timer) {
         SetTimer(window_, kFrameTimer, static_cast<UINT>(taken.timer->count()), nullptr);
     } else {

@@ -17,8 +17,7 @@ public:
     using PostFunction = BOOL(WINAPI*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
     // The label's parent window is woken with a posted message and keeps the frame's timer.
-    // now: the clock the frames are measured on; post: what posts the wake-up. Tests put their
-    // own.
+    // now: as pipeline::PacedHandOver takes it; post: what posts the wake-up, a test's own.
     explicit LabelDisplay(
         HWND label, pipeline::PacedHandOver::NowFunction now = &pipeline::PacedHandOver::SteadyNow,
         PostFunction post = &PostMessageW);
@@ -26,10 +25,8 @@ public:
     LabelDisplay& operator=(const LabelDisplay&) = delete;
     ~LabelDisplay() override;
 
-    // Any thread: leaves text for the label's thread and returns. The label's thread applies
-    // it at once when a frame has passed since the last change, however late the frame's timer,
-    // and otherwise the newest text waiting at the frame's end, so the label follows the texts
-    // in the order of the calls, changes at most once a frame and ends on the last.
+    // Any thread: leaves text for the label's thread and returns. The label follows the texts
+    // as pipeline::PacedHandOver paces them.
     void Show(std::string text) override;
 
     // The label's thread, from the window's procedure: true when the message was the display's

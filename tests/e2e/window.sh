@@ -30,7 +30,7 @@ frame_report() {
         "$x $y $width $height" ] ||
         e2e_fail "the frame does not match the client area and its extents"
 }
-# The frame's size is known only once the window is managed, so the fit may come a little later.
+# The fit comes once the window is framed (app/qt/outer_geometry.h), a little later.
 deadline=$(($(e2e_now_ms) + 10000))
 while frame_report >"$e2e_work/frame" && [ "$x $y $width $height" != "192 107 135 103" ] &&
     [ "$(e2e_now_ms)" -lt "$deadline" ]; do

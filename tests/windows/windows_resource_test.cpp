@@ -125,7 +125,7 @@ TEST(WindowsResource, MainIconIsOne32By32ImageIn16Colours) {
     EXPECT_EQ(group.Remaining(), 0u);
     EXPECT_EQ(image_id, icons.front()->name);
 
-    // The image is a bitmap whose height counts the colour bitmap and the mask.
+    // The image as tools/make_icon.py lays it out.
     ByteReader image(icons.front()->data);
     EXPECT_EQ(image.U32(), 40u);  // BITMAPINFOHEADER
     EXPECT_EQ(image.U32(), 32u);
