@@ -70,7 +70,9 @@ void LabelDisplay::TakeText() {
         NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, label_, OBJID_WINDOW, CHILDID_SELF);
     }
     // The system's tick may make the timer late; the hand-over then wakes for the next text
-    // itself, so a late frame only delays the newest text of a burst.
+    // itself, so a late frame only delays the newest text of a burst. Windows counts a timer
+    // from its last tick, so it may also fire up to a tick early; the short rest then asked
+    // for, raised to 10 ms, fires on the next tick, as a timer on time for the tick would.
     if (taken.timer) {
         SetTimer(window_, kFrameTimer, static_cast<UINT>(taken.timer->count()), nullptr);
     } else {
