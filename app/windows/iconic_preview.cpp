@@ -62,10 +62,30 @@ private:
 
 SIZE SizeOf(const RECT& rect) { return {rect.right - rect.left, rect.bottom - rect.top}; }
 
+// A memory DC drawing into bitmap while it lives.
+class MemoryDc {
+public:
+    MemoryDc(HDC like, const Bitmap& bitmap)
+        : dc_(CreateCompatibleDC(like)), before_(SelectObject(dc_, bitmap.Handle())) {}
+    MemoryDc(const MemoryDc&) = delete;
+    MemoryDc& operator=(const MemoryDc&) = delete;
+    ~MemoryDc() {
+        SelectObject(dc_, before_);
+        DeleteDC(dc_);
+    }
+
+    [[nodiscard]] HDC Get() const { return dc_; }
+
+private:
+    HDC dc_;
+    HGDIOBJ before_;
+};
+
 // window, frame included, and its visible children over it, drawn with its top left corner at
 // the origin of dc. The window's own drawing, not the screen's, so that a window hidden with
-// the minimised program draws too; the children one by one, since not every system's
-// WM_PRINT draws them.
+// the minimised program draws too. Each child is drawn on its own and copied to its place: not
+// every system's WM_PRINT draws the children, and a control may clip its drawing to where it
+// would be in a DC of its own.
 void Draw(HWND window, HDC dc) {
     SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(dc),
                  PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT);
@@ -78,14 +98,12 @@ void Draw(HWND window, HDC dc) {
         if (IsWindowVisible(child) == 0 || GetWindowRect(child, &place) == 0) {
             continue;
         }
-        const int saved = SaveDC(dc);
-        POINT origin{};
-        GetViewportOrgEx(dc, &origin);
-        SetViewportOrgEx(dc, origin.x + place.left - outer.left, origin.y + place.top - outer.top,
-                         nullptr);
-        IntersectClipRect(dc, 0, 0, place.right - place.left, place.bottom - place.top);
-        Draw(child, dc);
-        RestoreDC(dc, saved);
+        const SIZE size = SizeOf(place);
+        const Bitmap own(size);
+        const MemoryDc own_dc(dc, own);
+        Draw(child, own_dc.Get());
+        BitBlt(dc, place.left - outer.left, place.top - outer.top, size.cx, size.cy, own_dc.Get(),
+               0, 0, SRCCOPY);
     }
 }
 
@@ -96,21 +114,15 @@ void DrawInto(HWND window, Bitmap& bitmap, const RECT& area) {
     const SIZE size = SizeOf(outer);
     const SIZE target = SizeOf(area);
     const Bitmap whole(size);
-    const HDC screen = GetDC(nullptr);
-    const HDC from = CreateCompatibleDC(screen);
-    const HDC to = CreateCompatibleDC(screen);
-    const HGDIOBJ from_before = SelectObject(from, whole.Handle());
-    const HGDIOBJ to_before = SelectObject(to, bitmap.Handle());
-    Draw(window, from);
-    SetStretchBltMode(to, HALFTONE);
-    SetBrushOrgEx(to, 0, 0, nullptr);
-    StretchBlt(to, area.left, area.top, target.cx, target.cy, from, 0, 0, size.cx, size.cy,
-               SRCCOPY);
-    SelectObject(to, to_before);
-    SelectObject(from, from_before);
-    DeleteDC(to);
-    DeleteDC(from);
-    ReleaseDC(nullptr, screen);
+    {
+        const MemoryDc from(nullptr, whole);
+        const MemoryDc to(nullptr, bitmap);
+        Draw(window, from.Get());
+        SetStretchBltMode(to.Get(), HALFTONE);
+        SetBrushOrgEx(to.Get(), 0, 0, nullptr);
+        StretchBlt(to.Get(), area.left, area.top, target.cx, target.cy, from.Get(), 0, 0, size.cx,
+                   size.cy, SRCCOPY);
+    }
     bitmap.MakeOpaque(area);
 }
 

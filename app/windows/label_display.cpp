@@ -69,7 +69,8 @@ void LabelDisplay::TakeText() {
         // one does, a second notice is harmless.
         NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, label_, OBJID_WINDOW, CHILDID_SELF);
     }
-    // The system's tick may make the timer late; pipeline::PacedHandOver says what that costs.
+    // The system's tick may make the timer late or early, and it raises one under 10 ms to 10 ms;
+    // pipeline::PacedHandOver says what that costs.
     if (taken.timer) {
         SetTimer(window_, kFrameTimer, static_cast<UINT>(taken.timer->count()), nullptr);
     } else {

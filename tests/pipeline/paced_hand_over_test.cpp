@@ -45,9 +45,11 @@ Clock::time_point fake_now;
 Clock::time_point FakeNow() { return fake_now; }
 
 // How the UI thread's frame timer keeps its time.
-enum class TimerKind { kOnTime, kOneMsLate, kSystemTick, kOneMsEarly };
+enum class TimerKind { kOnTime, kOneMsLate, kSystemTick, kOneMsEarly, kWindowsTick };
 // Windows' default tick: its SetTimer fires at the first tick after the timer is due.
 constexpr Duration kTick = 15625us;
+// Windows raises a shorter SetTimer to this.
+constexpr Duration kWindowsShortestTimer = 10ms;
 
 const char* Name(TimerKind kind) {
     switch (kind) {
@@ -59,6 +61,8 @@ const char* Name(TimerKind kind) {
             return "timers on a 15.625 ms tick";
         case TimerKind::kOneMsEarly:
             return "timers 1 ms early";
+        case TimerKind::kWindowsTick:
+            return "Windows' timers, due from the last tick and at least 10 ms";
     }
     return "";
 }
@@ -73,8 +77,16 @@ Duration FiresAt(TimerKind kind, Duration set_at, Duration interval) {
         case TimerKind::kSystemTick:
             return (due + kTick - 1ns) / kTick * kTick;
         case TimerKind::kOneMsEarly:
-            // Still a millisecond on: a timer fires on a later pass of the event loop.
+            // As a coarse timer may fire, though never Windows' (the next row). Still a
+            // millisecond on: a timer fires on a later pass of the event loop.
             return set_at + std::max<Duration>(interval - 1ms, 1ms);
+        case TimerKind::kWindowsTick: {
+            // Due its interval after the last tick, so up to a tick early; fired on a tick.
+            const Duration due_from_tick =
+                set_at / kTick * kTick + std::max<Duration>(interval, kWindowsShortestTimer);
+            const Duration fires = (due_from_tick + kTick - 1ns) / kTick * kTick;
+            return fires > set_at ? fires : (set_at / kTick + 1) * kTick;
+        }
     }
     return due;
 }
@@ -148,10 +160,37 @@ protected:
                std::to_string(Frame().count()) + " ms), " + Name(Kind());
     }
 
+    // The longest a text waits for itself or a newer one to show.
+    static Duration LongestWait(const Played& run, const std::vector<Text>& texts,
+                                std::size_t* longest_text) {
+        Duration longest{};
+        std::size_t change = 0;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            while (change < run.changes.size() && run.changes[change].index < i) {
+                ++change;
+            }
+            const Duration wait = change < run.changes.size() ? run.changes[change].at - texts[i].at
+                                                              : Duration::max();
+            if (wait > longest) {
+                longest = wait;
+                *longest_text = i;
+            }
+        }
+        return longest;
+    }
+
     // What holds in every run: the label changes at most once a frame, never goes back to an
-    // older text, ends on the last one, and keeps no timer once the texts stop.
+    // older text, shows each text or a newer one within two frames, ends on the last one, and
+    // keeps no timer once the texts stop.
     void ExpectPacedAndEndingOnTheLast(const Played& run, const std::vector<Text>& texts) const {
         ASSERT_FALSE(run.changes.empty()) << Where() << ": no text reached the label";
+        std::size_t longest_text = 0;
+        const Duration longest = LongestWait(run, texts, &longest_text);
+        EXPECT_LE(longest, 2 * Frame())
+            << Where() << ": " << texts[longest_text].text << ", handed over at "
+            << Ms(texts[longest_text].at) << " ms, waited " << Ms(longest)
+            << " ms for itself or a newer text to show, more than two frames";
+        std::cout << Where() << ": a text waits at most " << Ms(longest) << " ms to show\n";
         for (std::size_t i = 1; i < run.changes.size(); ++i) {
             const Change& before = run.changes[i - 1];
             const Change& change = run.changes[i];
@@ -204,20 +243,27 @@ TEST_P(HandOverOnAScreen, OneConsumersCountsAllReachTheLabelInOrderWithinAMs) {
 
 // Many consumers: texts far closer together than a frame.
 TEST_P(HandOverOnAScreen, BurstOfAHundredWithinAFrameChangesOnceThenShowsTheNewestAtItsEnd) {
-    std::vector<Text> texts;
-    texts.reserve(100);
-    for (int i = 0; i < 100; ++i) {
-        texts.push_back({1300us + i * 100us, std::to_string(i)});
+    // Begun off the tick, and just before one: a frame's timer set then is due from the tick
+    // before, and on Windows fires early, when the rest of the frame is shorter than its
+    // shortest timer.
+    for (const Duration start : {Duration{1300us}, Duration{15400us}}) {
+        SCOPED_TRACE("a burst from " + std::to_string(Ms(start)) + " ms");
+        std::vector<Text> texts;
+        texts.reserve(100);
+        for (int i = 0; i < 100; ++i) {
+            texts.push_back({start + i * 100us, std::to_string(i)});
+        }
+        const Played run = Simulate(Kind(), Frame(), texts);
+        ExpectPacedAndEndingOnTheLast(run, texts);
+        ASSERT_EQ(run.changes.size(), 2u) << Where() << ": a burst within a frame";
+        EXPECT_EQ(run.changes[0].index, 0u) << Where() << ": the burst's first text shows at once";
+        EXPECT_EQ(run.changes[0].at, texts[0].at)
+            << Where() << ": the burst's first text shows at once";
+        std::cout << Where() << ": a burst of 100 from " << Ms(start) << " ms, in "
+                  << Ms(texts.back().at - texts.front().at)
+                  << " ms, shows its first at once and its newest at " << Ms(run.changes[1].at)
+                  << " ms\n";
     }
-    const Played run = Simulate(Kind(), Frame(), texts);
-    ExpectPacedAndEndingOnTheLast(run, texts);
-    ASSERT_EQ(run.changes.size(), 2u) << Where() << ": a burst within a frame";
-    EXPECT_EQ(run.changes[0].index, 0u) << Where() << ": the burst's first text shows at once";
-    EXPECT_EQ(run.changes[0].at, texts[0].at)
-        << Where() << ": the burst's first text shows at once";
-    std::cout << Where() << ": a burst of 100 in " << Ms(texts.back().at - texts.front().at)
-              << " ms shows its first at once and its newest " << Ms(run.changes[1].at)
-              << " ms in\n";
 }
 
 // Several consumers and presses: texts at irregular times, some closer than a frame, some not.
@@ -252,7 +298,8 @@ TEST_P(HandOverOnAScreen, IrregularTextsEndOnTheLastAndNeverWaitLongerThanTheTim
 }
 
 std::string CaseName(const ::testing::TestParamInfo<HandOverOnAScreen::ParamType>& param) {
-    static const char* const kKinds[] = {"OnTime", "OneMsLate", "SystemTick", "OneMsEarly"};
+    static const char* const kKinds[] = {"OnTime", "OneMsLate", "SystemTick", "OneMsEarly",
+                                         "WindowsTick"};
     return std::string(kKinds[static_cast<int>(std::get<0>(param.param))]) + "At" +
            std::to_string(static_cast<int>(std::get<1>(param.param))) + "Hz";
 }
@@ -260,9 +307,26 @@ std::string CaseName(const ::testing::TestParamInfo<HandOverOnAScreen::ParamType
 INSTANTIATE_TEST_SUITE_P(
     Timers, HandOverOnAScreen,
     ::testing::Combine(::testing::Values(TimerKind::kOnTime, TimerKind::kOneMsLate,
-                                         TimerKind::kSystemTick, TimerKind::kOneMsEarly),
+                                         TimerKind::kSystemTick, TimerKind::kOneMsEarly,
+                                         TimerKind::kWindowsTick),
                        ::testing::Values(60.0, 30.0, 1.0)),
     &CaseName);
+
+// A wake-up that could not be sent: the next Put asks for one again, within a frame or after.
+TEST(PacedHandOver, AWakeUpThatCouldNotBeSentIsAskedForAgainByTheNextPut) {
+    for (const Duration later : {Duration{0}, Duration{30ms}}) {
+        SCOPED_TRACE("the next text " + std::to_string(Ms(later)) + " ms later");
+        fake_now = Clock::time_point(1s);
+        PacedHandOver hand_over(17ms, &FakeNow);
+        ASSERT_TRUE(hand_over.Put("1")) << "the first text asks for a wake-up";
+        hand_over.WakeUpLost();
+        fake_now += later;
+        EXPECT_TRUE(hand_over.Put("2"))
+            << "after a lost wake-up the next text waits for one that never comes";
+        const PacedHandOver::Taken taken = hand_over.Take();
+        EXPECT_EQ(taken.text, std::optional<std::string>("2")) << "the wake-up takes the newest";
+    }
+}
 
 // --- Real threads ------------------------------------------------------------------------------
 

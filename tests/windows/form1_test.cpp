@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "app/windows/application_window.h"
+#include "app/windows/iconic_preview.h"
 #include "app/windows/identity.h"
 #include "app/windows/window_object.h"
 #include "pipeline/launch.h"
@@ -161,6 +164,194 @@ TEST(Label1, KeepsItsDesignedSizeWhateverTheWidthOfTheCountsItShows) {
             << "Label1 resized itself to the count " << count << ": it is "
             << driver::ToString(driver::ClientBox(program.Label()));
     }
+}
+
+// --- The system's previews -----------------------------------------------------------------
+
+std::size_t Area(LONG width, LONG height) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+// A bitmap as the system's previews would get it: its size, its pixels top-down, and whether it
+// came as the DIB section they take.
+struct BitmapSeen {
+    SIZE size{};
+    bool bits_32 = false;
+    std::vector<DWORD> pixels;
+    int calls = 0;
+    bool live_preview = false;
+
+    [[nodiscard]] DWORD At(LONG x, LONG y) const {
+        return pixels[Area(y, size.cx) + static_cast<std::size_t>(x)];
+    }
+};
+BitmapSeen bitmap_seen;
+
+void See(HBITMAP bitmap, bool live_preview) {
+    DIBSECTION dib{};
+    BitmapSeen& seen = bitmap_seen;
+    ++seen.calls;
+    seen.live_preview = live_preview;
+    if (GetObjectW(bitmap, sizeof dib, &dib) != sizeof dib || dib.dsBm.bmBits == nullptr) {
+        return;
+    }
+    seen.size = {dib.dsBm.bmWidth, dib.dsBm.bmHeight};
+    seen.bits_32 = dib.dsBm.bmBitsPixel == 32;
+    const auto* bits = static_cast<const DWORD*>(dib.dsBm.bmBits);
+    seen.pixels.assign(bits, bits + Area(seen.size.cx, seen.size.cy));
+}
+
+HRESULT WINAPI SeeThumbnail(HWND /*host*/, HBITMAP bitmap, DWORD /*flags*/) {
+    See(bitmap, false);
+    return S_OK;
+}
+HRESULT WINAPI SeeLivePreview(HWND /*host*/, HBITMAP bitmap, POINT* /*client*/, DWORD /*flags*/) {
+    See(bitmap, true);
+    return S_OK;
+}
+constexpr app::IconicBitmapTarget kSeeingTarget{&SeeThumbnail, &SeeLivePreview};
+
+// The pixels of the screen's rectangle area, top-down, as 0x00RRGGBB.
+std::vector<DWORD> ScreenPixels(const RECT& area) {
+    const LONG width = area.right - area.left;
+    const LONG height = area.bottom - area.top;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HDC screen = GetDC(nullptr);
+    const HDC copy = CreateCompatibleDC(screen);
+    const HGDIOBJ before = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const DWORD*>(bits);
+    std::vector<DWORD> pixels(first, first + Area(width, height));
+    SelectObject(copy, before);
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(bitmap);
+    for (DWORD& pixel : pixels) {
+        pixel &= 0x00FFFFFF;
+    }
+    return pixels;
+}
+
+DWORD Rgb(COLORREF colour) {
+    return static_cast<DWORD>(GetRValue(colour)) << 16 |
+           static_cast<DWORD>(GetGValue(colour)) << 8 | GetBValue(colour);
+}
+
+class Previews : public ::testing::Test {
+protected:
+    Previews() { app::SetIconicBitmapTarget(&kSeeingTarget); }
+    ~Previews() override { app::SetIconicBitmapTarget(nullptr); }
+
+    // Asks the application window for a bitmap as the system does, and waits until Form1 is
+    // on the screen to compare with.
+    const BitmapSeen& Ask(UINT message, LPARAM lparam) {
+        bitmap_seen = {};
+        RedrawWindow(program_.Form(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        driver::PumpFor(100ms);
+        EXPECT_EQ(SendMessageW(program_.Owner(), message, 0, lparam), 0)
+            << "the application window answers the preview's request with 0";
+        EXPECT_EQ(bitmap_seen.calls, 1) << "the answer hands over one bitmap";
+        EXPECT_TRUE(bitmap_seen.bits_32) << "the bitmap is a 32-bit DIB section";
+        return bitmap_seen;
+    }
+
+    Program program_;
+};
+
+TEST_F(Previews, ThumbnailIsForm1WithinTheLargestSizeAskedAndInProportion) {
+    const Box form = driver::ScreenBox(program_.Form());
+    const struct {
+        SIZE largest;
+        SIZE expected;
+    } cases[] = {
+        {{400, 300}, {form.width, form.height}},  // never enlarged
+        {{form.width, form.height}, {form.width, form.height}},
+        {{68, 300}, {68, MulDiv(form.height, 68, form.width)}},  // the width bounds it
+        {{400, 40}, {MulDiv(form.width, 40, form.height), 40}},  // the height bounds it
+        {{1, 1}, {1, 1}},
+    };
+    for (const auto& [largest, expected] : cases) {
+        SCOPED_TRACE("largest " + std::to_string(largest.cx) + "x" + std::to_string(largest.cy));
+        const BitmapSeen& seen = Ask(WM_DWMSENDICONICTHUMBNAIL, MAKELPARAM(largest.cy, largest.cx));
+        EXPECT_FALSE(seen.live_preview);
+        EXPECT_EQ(seen.size.cx, expected.cx) << "the thumbnail's width";
+        EXPECT_EQ(seen.size.cy, expected.cy) << "the thumbnail's height";
+        const auto transparent = std::count_if(seen.pixels.begin(), seen.pixels.end(),
+                                               [](DWORD pixel) { return pixel >> 24 != 0xFF; });
+        EXPECT_EQ(transparent, 0) << "pixels of the thumbnail are not opaque";
+    }
+}
+
+TEST_F(Previews, ThumbnailAtFullSizeHoldsForm1sClientAreaPixelForPixel) {
+    const Box form = driver::ScreenBox(program_.Form());
+    const BitmapSeen& seen = Ask(WM_DWMSENDICONICTHUMBNAIL, MAKELPARAM(1000, 1000));
+    ASSERT_EQ(seen.size.cx, form.width);
+    ASSERT_EQ(seen.size.cy, form.height);
+    // The client area as the screen shows it; the frame is the window manager's under Wine.
+    RECT client{};
+    GetClientRect(program_.Form(), &client);
+    MapWindowPoints(program_.Form(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const std::vector<DWORD> screen = ScreenPixels(client);
+    const Box button = driver::ClientBox(program_.Button());
+    const LONG width = client.right - client.left;
+    int differing = 0;
+    int button_pixels_not_face = 0;
+    std::string first_difference;
+    for (LONG y = 0; y < client.bottom - client.top; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            const DWORD drawn = seen.At(x + client.left - form.left, y + client.top - form.top);
+            const DWORD shown = screen[Area(y, width) + static_cast<std::size_t>(x)];
+            if ((drawn & 0x00FFFFFF) != shown && differing++ == 0) {
+                first_difference = std::to_string(x) + "," + std::to_string(y);
+            }
+            const bool in_button = x >= button.left && x < button.left + button.width &&
+                                   y >= button.top && y < button.top + button.height;
+            if (in_button && (drawn & 0x00FFFFFF) != Rgb(GetSysColor(COLOR_BTNFACE))) {
+                ++button_pixels_not_face;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << differing << " pixels of Form1's client area differ from the "
+                            << "screen, the first at " << first_difference;
+    EXPECT_GT(button_pixels_not_face, 0) << "the thumbnail shows no button, its edge or caption";
+    EXPECT_EQ(seen.At(client.left - form.left + 2, client.top - form.top + 2) & 0x00FFFFFF,
+              Rgb(GetSysColor(COLOR_BTNFACE)))
+        << "Form1's client area is in the button face";
+    std::cout << "thumbnail " << seen.size.cx << "x" << seen.size.cy << ": " << differing
+              << " client pixels differ from the screen, " << button_pixels_not_face
+              << " of the button's are not the face\n";
+}
+
+TEST_F(Previews, LivePreviewHasForm1WhereItIsSeenFromTheApplicationWindow) {
+    const Box form = driver::ScreenBox(program_.Form());
+    const Box host = driver::ScreenBox(program_.Owner());
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(program_.Form(), MONITOR_DEFAULTTONEAREST), &monitor);
+    EXPECT_TRUE(host.left == monitor.rcMonitor.left && host.top == monitor.rcMonitor.top)
+        << "the application window is at " << driver::ToString(host)
+        << ", not at the top left corner of Form1's monitor";
+    const BitmapSeen& seen = Ask(WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0);
+    EXPECT_TRUE(seen.live_preview);
+    ASSERT_EQ(seen.size.cx, form.left + form.width - host.left) << "reaches Form1's right edge";
+    ASSERT_EQ(seen.size.cy, form.top + form.height - host.top) << "reaches Form1's bottom edge";
+    const LONG form_x = form.left - host.left;
+    const LONG form_y = form.top - host.top;
+    EXPECT_EQ(seen.At(0, 0), 0u) << "the screen beside Form1 is transparent";
+    EXPECT_EQ(seen.At(form_x - 1, form_y + form.height - 1), 0u)
+        << "the screen left of Form1 is transparent";
+    EXPECT_EQ(seen.At(form_x, form_y) >> 24, 0xFFu) << "Form1's corner is opaque";
+    RECT client{};
+    GetClientRect(program_.Form(), &client);
+    MapWindowPoints(program_.Form(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_EQ(seen.At(client.left - host.left + 2, client.top - host.top + 2),
+              0xFF000000 | Rgb(GetSysColor(COLOR_BTNFACE)))
+        << "Form1's client area is where Form1 is, in the button face";
 }
 
 // --- An error in the click handler ----------------------------------------------------------
