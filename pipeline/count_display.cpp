@@ -13,7 +13,7 @@ struct DisplaySlot {
     std::mutex changing;
     // Held only to enter and leave a Show, never across it, so that consumers show at once.
     std::mutex lock;
-    std::condition_variable drained;  // in_flight fell to 0 while closed
+    std::condition_variable drained;   // in_flight fell to 0 while closed
     CountDisplay* attached = nullptr;  // guarded by lock; null closes the slot to new Shows
     int in_flight = 0;                 // guarded by lock
 };

@@ -9,6 +9,7 @@ namespace pipeline {
 namespace {
 
 std::atomic<LaunchFunction> replacement{nullptr};
+std::atomic<long> launched{0};
 
 }  // namespace
 
@@ -22,7 +23,10 @@ void LaunchDetached(ThreadEntry entry) {
         SetWorkerPriority();
         entry();
     }).detach();
+    launched.fetch_add(1, std::memory_order_relaxed);
 }
+
+long WorkersLaunched() { return launched.load(std::memory_order_relaxed); }
 
 void SetLaunchFunction(LaunchFunction function) {
     replacement.store(function, std::memory_order_release);

@@ -8,6 +8,9 @@ using ThreadEntry = void (*)();
 // Throws std::system_error when the thread cannot be created.
 void LaunchDetached(ThreadEntry entry);
 
+// The threads LaunchDetached has started so far in this process; they never end.
+long WorkersLaunched();
+
 using LaunchFunction = void (*)(ThreadEntry);
 
 // Puts another launcher in place of the real one (tests make launches fail with it);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #endif
 
@@ -16,21 +17,25 @@ namespace pipeline {
 
 namespace {
 
-// Nice steps below the process: about two thirds of a normal thread's share of a busy
-// processor, enough for the window's thread to go first when it wakes. The fair scheduler
-// starves no one for it, as Windows' strict priorities would.
+// Why these two: see SetWorkerPriority's declaration.
 constexpr int kBelowNormalSteps = 2;
 constexpr int kLowestNice = 19;
 
+int SystemPolicyCall(int policy) {
+    const sched_param no_static_priority{};
+    return sched_setscheduler(0, policy, &no_static_priority);
+}
+
+std::atomic<PolicyCall> policy_call{nullptr};
+
 }  // namespace
 
+void SetPolicyCall(PolicyCall call) { policy_call.store(call, std::memory_order_release); }
+
 void SetWorkerPriority() {
-    // A worker waking from its pause must not preempt the thread running on its processor: with
-    // thousands of workers that thread is often one holding the list's lock, and every worker
-    // wanting the lock meanwhile falls asleep on it. Batch threads wait for the running one to
-    // block, which a worker does within microseconds; the window's thread still preempts them.
-    const sched_param no_static_priority{};
-    sched_setscheduler(0, SCHED_BATCH, &no_static_priority);
+    // A refusal leaves the policy the launcher had (see the declaration).
+    const PolicyCall call = policy_call.load(std::memory_order_acquire);
+    (call != nullptr ? call : &SystemPolicyCall)(SCHED_BATCH);
     // On Linux each thread has a nice value of its own, named by its thread id.
     const auto self = static_cast<id_t>(gettid());
     errno = 0;
@@ -43,7 +48,7 @@ void SetWorkerPriority() {
 
 #else
 
-// Elsewhere a thread of the normal policy has no priority of its own to lower.
+// See the declaration.
 void SetWorkerPriority() {}
 
 #endif

@@ -8,6 +8,20 @@ set -euo pipefail
 source "$(dirname "$0")/harness.sh"
 e2e_setup "$@"
 presses=${3:-1000}
+# The program leaves the machine a reserve of thread ids, an eighth of the smallest thread limit
+# and at least 1,000: a machine already near its limits cannot take these presses' workers.
+read -r _ _ _ machine _ </proc/loadavg
+read -r pid_max </proc/sys/kernel/pid_max
+read -r threads_max </proc/sys/kernel/threads-max
+user_max=$(ulimit -u)
+[ "$user_max" != unlimited ] || user_max=$threads_max
+limit=$((pid_max < threads_max ? pid_max : threads_max))
+smallest=$((limit < user_max ? limit : user_max))
+reserve=$((smallest / 8 > 1000 ? smallest / 8 : 1000))
+room=$((limit - ${machine#*/}))
+room=$(((room < user_max ? room : user_max) - reserve))
+[ "$room" -ge $((3 * presses + 3)) ] ||
+    e2e_skip "the machine has room for $room threads beside its reserve, not $((3 * presses + 3))"
 e2e_start_x
 e2e_launch
 e2e_wait_window

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "pipeline/item_list.h"
 #include "pipeline/launch.h"
 #include "pipeline/random.h"
+#include "pipeline/thread_reserve.h"
 #include "pipeline/workers.h"
 #include "recording_display.h"
 #include "virtual_clock.h"
@@ -59,7 +61,11 @@ bool IsProducerPause(Ms duration) { return duration >= 50ms && duration <= 149ms
 
 class Start : public ::testing::Test {
 protected:
-    Start() { SetLaunchFunction(&Launches::Launch); }
+    Start() {
+        SetLaunchFunction(&Launches::Launch);
+        // No limits: what the machine runs meanwhile must not take these tests' launches.
+        SetThreadIdUseFunction([] { return ThreadIdUse{}; });
+    }
 
     VirtualClock& clock = VirtualClock::Install();
     RecordingDisplay display{&VirtualClock::Stamp};
@@ -160,6 +166,53 @@ std::string WorkerName(const ::testing::TestParamInfo<int>& failing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, FailedLaunch, ::testing::Values(0, 1, 2), WorkerName);
+
+struct Room {
+    const char* name;
+    ThreadIdUse use;
+    int launches;  // of the three a press tries, in order
+};
+
+void PrintTo(const Room& room, std::ostream* out) { *out << room.name; }
+
+class ThreadReserve : public Start, public ::testing::WithParamInterface<Room> {};
+
+TEST_P(ThreadReserve, LaunchesOnlyWhatLeavesTheMachineItsReserveOfThreadIds) {
+    static ThreadIdUse use;
+    use = GetParam().use;
+    SetThreadIdUseFunction([] { return use; });
+    EXPECT_NO_THROW(StartCommand());
+
+    std::vector<ThreadEntry> expected{&Consumer, &Producer1, &Producer2};
+    expected.resize(static_cast<std::size_t>(GetParam().launches));
+    EXPECT_EQ(Launches::Made(), expected)
+        << "a press must launch only the workers that leave an eighth of the smallest thread "
+           "limit, and at least 1,000 ids, to the rest of the machine, and pass over the others";
+    clock.WaitUntilPaused(Launches::Made().size());
+}
+
+// A desktop with room under every limit; its reserve is 12,500, an eighth of the user limit.
+constexpr ThreadIdUse kDesktop{4'194'304, 200'000, 3'000, 100'000, 300};
+
+ThreadIdUse With(ThreadIdUse use, long ThreadIdUse::*field, long value) {
+    use.*field = value;
+    return use;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, ThreadReserve,
+    ::testing::Values(
+        Room{"PlentyOfRoom", kDesktop, 3},
+        Room{"RoomForOneOfThree", With(kDesktop, &ThreadIdUse::machine_threads, 187'499), 1},
+        Room{"NoRoom", With(kDesktop, &ThreadIdUse::machine_threads, 187'500), 0},
+        Room{"PastTheLimit", With(kDesktop, &ThreadIdUse::machine_threads, 250'000), 0},
+        Room{"PidLimitSmallest", {32'768, 200'000, 28'670, 100'000, 300}, 2},
+        Room{"MachineLimitSmallest", {4'194'304, 30'000, 26'248, 100'000, 300}, 2},
+        // The user's threads, not the machine's, are held to the user's limit.
+        Room{"UserLimitSmallest", {4'194'304, 200'000, 150'000, 8'000, 6'998}, 2},
+        Room{"ReserveNeverBelowAThousand", {4'194'304, 200'000, 3'000, 4'000, 2'998}, 2},
+        Room{"NoLimitPublished", ThreadIdUse{}, 3}),
+    [](const ::testing::TestParamInfo<Room>& room) { return std::string(room.param.name); });
 
 TEST_F(Start, ThreeStartsRunThreeConsumersAndSixProducersEvenly) {
     // Known seeds, so that a failure can be looked into again with the same draws.
