@@ -1,7 +1,5 @@
 #include "bench/pipeline/show_gaps.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 
 namespace bench {
@@ -16,45 +14,34 @@ double Milliseconds(std::int64_t nanoseconds) { return static_cast<double>(nanos
 
 }  // namespace
 
-ShowGaps SplitShowGaps(const std::vector<std::int64_t>& shows) {
-    ShowGaps gaps;
+std::vector<double> ItemGapOvershootsMs(const std::vector<std::int64_t>& shows) {
+    std::vector<double> overshoots;
     for (std::size_t i = 1; i < shows.size(); ++i) {
-        const double gap = Milliseconds(shows[i] - shows[i - 1]);
-        if (gap < kDrainSplitMs) {
-            gaps.item_overshoot_ms.push_back(gap - kItemPauseMs);
-            continue;
+        if (const double gap = Milliseconds(shows[i] - shows[i - 1]); gap < kDrainSplitMs) {
+            overshoots.push_back(gap - kItemPauseMs);
         }
-        const double beyond = gap - kItemPauseMs - kCyclePauseMs;
-        const double empty_checks = std::max(0.0, std::round(beyond / kCyclePauseMs));
-        gaps.cycle_overshoot_ms.push_back(beyond - empty_checks * kCyclePauseMs);
     }
-    return gaps;
+    return overshoots;
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the names say which is which at every call.
-CyclePauses MatchCyclePauses(const std::vector<std::int64_t>& item_pause_ends,
-                             const std::vector<std::int64_t>& cycle_pause_ends) {
-    CyclePauses pauses;
+std::vector<double> CyclePauseOvershootsMs(const std::vector<std::int64_t>& item_pause_ends,
+                                           const std::vector<std::int64_t>& cycle_pause_ends) {
+    std::vector<double> overshoots;
     auto item = item_pause_ends.begin();
     for (std::size_t i = 1; i < cycle_pause_ends.size(); ++i) {
-        const std::int64_t previous_check = cycle_pause_ends[i - 1];
-        const std::int64_t check = cycle_pause_ends[i];
         // The last item pause between the two checks, if any, ended the drain.
         std::int64_t drain_end = 0;
-        bool drained = false;
-        for (; item != item_pause_ends.end() && *item < check; ++item) {
-            if (*item > previous_check) {
+        for (; item != item_pause_ends.end() && *item < cycle_pause_ends[i]; ++item) {
+            if (*item > cycle_pause_ends[i - 1]) {
                 drain_end = *item;
-                drained = true;
             }
         }
-        if (drained) {
-            pauses.overshoot_ms.push_back(Milliseconds(check - drain_end) - kCyclePauseMs);
-        } else {
-            ++pauses.empty_checks;
+        if (drain_end != 0) {
+            overshoots.push_back(Milliseconds(cycle_pause_ends[i] - drain_end) - kCyclePauseMs);
         }
     }
-    return pauses;
+    return overshoots;
 }
 
 }  // namespace bench

@@ -7,20 +7,20 @@
 
 namespace bench {
 
-void PrintFigure(const Figure& figure, bool exact) {
-    if (exact) {
-        std::printf("%s %.17g %s\n", figure.name.c_str(), figure.value, figure.unit.c_str());
-    } else if (figure.unit == "count" || figure.unit == "bool" ||
-               std::fabs(figure.value) >= 10000) {
-        std::printf("%s %.0f %s\n", figure.name.c_str(), figure.value, figure.unit.c_str());
-    } else {
-        std::printf("%s %.4g %s\n", figure.name.c_str(), figure.value, figure.unit.c_str());
-    }
+void PrintFigure(const Figure& figure) {
+    const bool whole =
+        figure.unit == "count" || figure.unit == "bool" || std::fabs(figure.value) >= 10000;
+    std::printf(whole ? "%s %.0f %s\n" : "%s %.4g %s\n", figure.name.c_str(), figure.value,
+                figure.unit.c_str());
     std::fflush(stdout);
 }
 
+void PrintExact(const std::string& name, double value, const std::string& unit) {
+    std::printf("%s %.17g %s\n", name.c_str(), value, unit.c_str());
+}
+
 void PrintSample(const std::string& name, double value, const std::string& unit) {
-    PrintFigure({std::string(kSamplePrefix) + name, value, unit}, true);
+    PrintExact(std::string(kSamplePrefix) + name, value, unit);
 }
 
 std::optional<Figure> ParseFigure(std::string_view line) {

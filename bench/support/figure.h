@@ -13,15 +13,16 @@ struct Figure {
     std::string unit;
 };
 
-// Writes the figure to standard output; exact keeps every digit, for a phase speaking to
-// the run that started it.
-void PrintFigure(const Figure& figure, bool exact = false);
+// Writes the figure to standard output, rounded for reading.
+void PrintFigure(const Figure& figure);
+
+// Writes a figure with every digit: how a phase speaks to the run that started it.
+void PrintExact(const std::string& name, double value, const std::string& unit);
 
 // What a phase names the lines that carry one sample each, for the run that started it to pool
 // across phases: `sample_NAME value unit`.
 inline constexpr std::string_view kSamplePrefix = "sample_";
 
-// Writes one sample of name, exactly.
 void PrintSample(const std::string& name, double value, const std::string& unit);
 
 std::optional<Figure> ParseFigure(std::string_view line);

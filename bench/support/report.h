@@ -1,13 +1,12 @@
 #pragma once
 
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "bench/support/figure.h"
+#include "bench/support/phase_runner.h"
 
 namespace bench {
 
@@ -22,15 +21,16 @@ struct Target {
 // Samples a phase printed one per line, pooled by name (without the sample prefix).
 using Samples = std::map<std::string, std::vector<double>>;
 
-// A benchmark's own words: none, or --check, which makes a missed target fail the run. nullopt
-// for anything else.
-std::optional<bool> ParseCheck(const std::vector<std::string>& args);
+// A benchmark's own words: none, or --check, which makes a missed target fail the run. -h or
+// --help writes usage to standard output and leaves with status 0; anything else writes it to
+// standard error and gives nullopt.
+std::optional<bool> ParseCheck(const std::vector<std::string>& args, const char* usage);
+
+// Adds the samples of from to into, each name prefixed.
+void Pool(Samples& into, const Samples& from, const std::string& prefix = "");
 
 // What a benchmark exits with: 2 when something broke, 1 when checking and a target was missed.
 int ExitStatus(bool broken, bool check, int missed);
-
-// A figure's name from its parts, in order.
-std::string FigureName(std::initializer_list<std::string_view> parts);
 
 // The suffixes of runs 1 to runs of one phase: _run1, _run2, ...
 std::vector<std::string> RunSuffixes(int runs);
@@ -42,40 +42,47 @@ public:
     explicit Report(std::string program);
 
     void Add(const Figure& figure);
-
-    // Adds how many cores the run may use and how many the machine has online.
-    void AddCores();
     const Figure* Find(const std::string& name) const;
 
-    // What goes before and after the name of each figure a phase prints.
-    struct Naming {
+    // A phase: a program to run in a process of its own, what goes before and after the name of
+    // each figure it prints, and the presses it starts, when they need RoomForPresses.
+    struct Phase {
+        Command command;
         std::string prefix;
         std::string suffix;
+        int room_for_presses = 0;
     };
 
-    // A phase: a program to run in a process of its own, its name first among words.
-    struct Phase {
-        std::string path;
-        std::vector<std::string> words;
-        Naming naming;
-    };
-
-    // Runs the phase and adds its figures, named as its naming says; returns its samples. nullopt
-    // if it failed or printed a stray line.
-    std::optional<Samples> Run(const Phase& phase);
-
-    // Runs the phases side by side, all at once, and adds for each naming the mean of each figure
-    // over the phases named so; returns each phase's samples, in order.
+    // Runs the phases side by side, all at once, and adds for each name the mean of the figures
+    // so named; returns each phase's samples, in order. nullopt if one failed, printed a stray
+    // line, or was skipped for want of room (Skipped says which).
     std::optional<std::vector<Samples>> RunTogether(const std::vector<Phase>& phases);
+    std::optional<Samples> Run(const Phase& phase);
+    // Whether the last phases run were skipped, and did not fail.
+    bool Skipped() const { return skipped_; }
 
-    // Adds the median of the figures named name + each suffix, as name, with their least and
-    // greatest as name_min and name_max; nothing if one is missing.
-    void AddSpread(const std::string& name, const std::vector<std::string>& suffixes);
+    // A ratio of two figures, each name without the run's suffix.
+    struct Ratio {
+        std::string name;
+        std::string numerator;
+        std::string denominator;
+    };
+
+    // Runs phases back to back once for each of runs, suffixed with the run, the order turned by
+    // one each run so that a drift in the machine's own load weighs on all alike; adds each
+    // ratio for each run and then the spread of each. Returns the samples of all, each name
+    // prefixed as its phase's figures are; nullopt as RunTogether.
+    std::optional<Samples> RunTurned(std::vector<Phase> phases,
+                                     const std::vector<std::string>& runs,
+                                     const std::vector<Ratio>& ratios);
+
+    // Adds the median of the figures named name + each run's suffix, as name, with their least
+    // and greatest as name_min and name_max; nothing if one is missing.
+    void AddSpread(const std::string& name, const std::vector<std::string>& runs);
+    void AddSpreads(const std::vector<std::string>& names, const std::vector<std::string>& runs);
 
     // Adds numerator / denominator as name, if both are there.
-    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): each call names its figures.
-    void AddRatio(const std::string& name, const std::string& numerator,
-                  const std::string& denominator);
+    void AddRatio(const Ratio& ratio);
 
     // Adds target_ and met_ lines for each target, then targets_met and targets_missed.
     // Returns how many were missed.
@@ -84,6 +91,7 @@ public:
 private:
     std::string program_;
     std::map<std::string, Figure> figures_;
+    bool skipped_ = false;
 };
 
 }  // namespace bench

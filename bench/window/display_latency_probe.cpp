@@ -13,8 +13,7 @@ bool DisplayLatencyProbe::ShortText::operator==(const QString& text) const {
     return text == QLatin1String(digits.data(), static_cast<qsizetype>(size));
 }
 
-DisplayLatencyProbe::DisplayLatencyProbe(QLabel& label, bool checks)
-    : label_(label), display_(label), checks_(checks) {
+DisplayLatencyProbe::DisplayLatencyProbe(QLabel& label) : label_(label), display_(label) {
     // In place of the display just made, which goes on doing the work.
     pipeline::AttachCountDisplay(*this);
     latencies_ms_.reserve(std::size_t{1} << 20);
@@ -24,11 +23,6 @@ DisplayLatencyProbe::~DisplayLatencyProbe() { pipeline::DetachCountDisplay(*this
 
 void DisplayLatencyProbe::Show(std::string text) {
     const auto started = Clock::now();
-    shows_.fetch_add(1, std::memory_order_relaxed);
-    if (!checks_) {
-        display_.Show(std::move(text));
-        return;
-    }
     Waiting show{started, {}};
     show.text.size = std::min(text.size(), show.text.digits.size());
     std::copy_n(text.begin(), show.text.size, show.text.digits.begin());
@@ -44,16 +38,12 @@ void DisplayLatencyProbe::Open() { open_.store(true, std::memory_order_release);
 
 void DisplayLatencyProbe::Close() { open_.store(false, std::memory_order_release); }
 
-std::uint64_t DisplayLatencyProbe::Shows() const { return shows_.load(std::memory_order_relaxed); }
-
 void DisplayLatencyProbe::Check(const Waiting& show, bool timed) {
     if (timed) {
         unresolved_.push_back(show);
     }
     if (show.text == label_.text()) {
         Resolve(unresolved_.size());
-    } else if (timed) {
-        ++stale_checks_;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "bench/window/loop_lag_probe.h"
 
+#include "bench/window/observed_application.h"
+
 namespace bench {
 namespace {
 
@@ -8,6 +10,7 @@ constexpr auto kInterval = std::chrono::milliseconds(10);
 }  // namespace
 
 LoopLagProbe::LoopLagProbe() {
+    timer_.setObjectName(QLatin1String(kBenchObject));
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setSingleShot(true);
     timer_.setInterval(kInterval);

@@ -7,69 +7,41 @@
 #include <QString>
 #include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "app/qt/identity.h"
-#include "bench/window/event_tally.h"
+#include "bench/window/observed_application.h"
 
 namespace bench {
-namespace {
-
-template <typename Widget>
-Widget& Child(QWidget& parent, const char* name) {
-    auto* child = parent.findChild<Widget*>(QString::fromLatin1(name));
-    if (child == nullptr) {
-        std::fprintf(stderr, "window_bench: the window has no %s\n", name);
-        std::fflush(stderr);
-        std::_Exit(2);
-    }
-    return *child;
-}
-
-}  // namespace
 
 ProgramWindow::ProgramWindow() {
     // Identity before the form, as the program's entry does it.
     app::ApplyIdentity();
     form_ = std::make_unique<app::TForm1>();
-    label_ = &Child<QLabel>(*form_, "Label1");
     form_->show();
 }
 
+QLabel& ProgramWindow::Label() const {
+    return *form_->findChild<QLabel*>(QStringLiteral("Label1"));
+}
+
 void ProgramWindow::Press(int presses) {
-    auto& button = Child<QPushButton>(*form_, "Button1");
+    auto* button = form_->findChild<QPushButton*>(QStringLiteral("Button1"));
     for (int i = 0; i < presses; ++i) {
-        button.click();
+        button->click();
         QCoreApplication::processEvents();
     }
 }
 
-PlatformArguments::PlatformArguments(const std::string& x_display) {
-    words_ = x_display.empty() ? std::vector<std::string>{"window_bench", "-platform", "offscreen"}
-                               : std::vector<std::string>{"window_bench", "-platform", "xcb",
-                                                          "-display", x_display};
-    for (auto& word : words_) {
-        pointers_.push_back(word.data());
-    }
-    pointers_.push_back(nullptr);
-    argc_ = static_cast<int>(words_.size());
-}
+void ProgramWindow::Close() { form_->close(); }
 
-void RunEventLoopFor(std::chrono::milliseconds duration, EventTally* tally) {
+void RunEventLoopFor(std::chrono::milliseconds duration) {
     QEventLoop loop;
     QTimer end;
+    end.setObjectName(QLatin1String(kBenchObject));
     end.setSingleShot(true);
     end.setTimerType(Qt::PreciseTimer);
     QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (tally != nullptr) {
-        tally->Ignore(&end);
-    }
     end.start(duration);
     loop.exec();
-    if (tally != nullptr) {
-        tally->StopIgnoring(&end);
-    }
 }
 
 }  // namespace bench

@@ -1,17 +1,16 @@
 #include "bench/window/soak.h"
 
-#include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "bench/support/figure.h"
+#include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
+#include "bench/window/observed_application.h"
 #include "bench/window/program_window.h"
 #include "pipeline/item_list.h"
 
@@ -24,10 +23,6 @@ constexpr auto kMinute = 60s;
 constexpr auto kLookEvery = 100ms;
 constexpr double kMostGrowthPercent = 5;
 
-void Print(const std::string& name, double value, const std::string& unit) {
-    PrintFigure({name, value, unit});
-}
-
 }  // namespace
 
 long ListLengthBound(int presses) {
@@ -36,8 +31,7 @@ long ListLengthBound(int presses) {
 }
 
 void RunSoak(int presses, int minutes) {
-    PlatformArguments arguments;
-    const QApplication application(arguments.Argc(), arguments.Argv());
+    const ObservedApplication application;
     ProgramWindow window;
     window.Press(presses);
 
@@ -56,9 +50,10 @@ void RunSoak(int presses, int minutes) {
         RunEventLoopFor(kMinute);
         const double resident = ResidentKiB();
         const auto m = "_minute_" + std::to_string(minute);
-        Print("soak_rss_kib" + m, resident, "KiB");
-        Print("soak_list_length" + m, static_cast<double>(pipeline::Count()), "count");
-        Print("soak_list_length_max" + m, static_cast<double>(longest_this_minute), "count");
+        PrintFigure({"soak_rss_kib" + m, resident, "KiB"});
+        PrintFigure({"soak_list_length" + m, static_cast<double>(pipeline::Count()), "count"});
+        PrintFigure(
+            {"soak_list_length_max" + m, static_cast<double>(longest_this_minute), "count"});
         longest = std::max(longest, longest_this_minute);
         longest_this_minute = 0;
         if (minute == 1) {
@@ -71,17 +66,15 @@ void RunSoak(int presses, int minutes) {
     const bool memory_ok = growth < kMostGrowthPercent;
     const long bound = ListLengthBound(presses);
     const bool list_ok = static_cast<long>(longest) <= bound;
-    Print("soak_presses", presses, "count");
-    Print("soak_minutes", minutes, "count");
-    Print("soak_rss_growth_after_minute_1_percent", growth, "percent");
-    Print("soak_rss_growth_target_percent", kMostGrowthPercent, "percent");
-    Print("soak_rss_growth_ok", memory_ok ? 1 : 0, "bool");
-    Print("soak_list_length_max", static_cast<double>(longest), "count");
-    Print("soak_list_length_bound", static_cast<double>(bound), "count");
-    Print("soak_list_length_bounded", list_ok ? 1 : 0, "bool");
-    std::fflush(stdout);
-    // The workers never stop: leave without unwinding.
-    std::_Exit(memory_ok && list_ok ? 0 : 1);
+    PrintFigure({"soak_presses", static_cast<double>(presses), "count"});
+    PrintFigure({"soak_minutes", static_cast<double>(minutes), "count"});
+    PrintFigure({"soak_rss_growth_after_minute_1_percent", growth, "percent"});
+    PrintFigure({"soak_rss_growth_target_percent", kMostGrowthPercent, "percent"});
+    PrintFigure({"soak_rss_growth_ok", memory_ok ? 1.0 : 0.0, "bool"});
+    PrintFigure({"soak_list_length_max", static_cast<double>(longest), "count"});
+    PrintFigure({"soak_list_length_bound", static_cast<double>(bound), "count"});
+    PrintFigure({"soak_list_length_bounded", list_ok ? 1.0 : 0.0, "bool"});
+    LeavePhase(memory_ok && list_ok ? 0 : 1);
 }
 
 }  // namespace bench

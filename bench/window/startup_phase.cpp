@@ -1,99 +1,48 @@
 #include "bench/window/startup_phase.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/support/figure.h"
 #include "bench/support/percentile.h"
+#include "bench/support/phase_runner.h"
 #include "bench/support/report.h"
-#include "bench/window/private_x_server.h"
 #include "bench/window/shown_timer.h"
 
 namespace bench {
-namespace {
-
-const char* const kProgram = THREADTEST_BENCH_PROGRAM;
-const char* const kBareWindow = THREADTEST_BENCH_BARE_WINDOW;
-const char* const kBareWidgetsWindow = THREADTEST_BENCH_BARE_WIDGETS_WINDOW;
-
-struct Launches {
-    const char* path;
-    std::string prefix;
-    std::vector<double> mapped_ms;
-    std::vector<double> painted_ms;
-};
-
-// The target's floor, then the empty window the program was first set against.
-constexpr const char* kFloors[][2] = {{"bare_widgets_", "widget_floor"}, {"bare_", "bare_qt"}};
-
-}  // namespace
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names both.
-bool MeasureStartup(Report& report, int runs, int launches) {
-    const auto server = PrivateXServer::Start();
-    if (!server) {
-        std::fprintf(stderr, "window_bench: could not start Xvfb; start-up not measured\n");
-        return false;
-    }
-    ShownTimer timer(server->Display());
+void RunStartupPhase(int runs, int launches) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    ShownTimer timer;
     if (!timer.Ready()) {
-        std::fprintf(stderr, "window_bench: could not watch %s; start-up not measured\n",
-                     server->Display().c_str());
-        return false;
+        std::fprintf(stderr, "window_bench: could not watch the X server's root window\n");
+        LeavePhase(2);
     }
-    int failed = 0;
-    std::vector<Launches> programs = {{kProgram, "", {}, {}},
-                                      {kBareWindow, "bare_", {}, {}},
-                                      {kBareWidgetsWindow, "bare_widgets_", {}, {}}};
-    // Not counted.
-    for (const auto& program : programs) {
-        failed += timer.TimeLaunch(program.path) ? 0 : 1;
+    const std::vector<std::pair<const char*, std::string>> programs = {
+        {THREADTEST_BENCH_PROGRAM, ""}, {THREADTEST_BENCH_BARE_WINDOW, "bare_widgets_"}};
+    bool failed = false;
+    for (const auto& [path, prefix] : programs) {
+        failed |= !timer.TimeLaunchMs(path);
     }
-    const auto suffixes = RunSuffixes(runs);
-    for (const auto& run : suffixes) {
-        for (auto& program : programs) {
-            program.mapped_ms.clear();
-            program.painted_ms.clear();
-        }
+    for (const auto& run : RunSuffixes(runs)) {
+        std::vector<std::vector<double>> shown_ms(programs.size());
         for (int i = 0; i < launches; ++i) {
-            for (auto& program : programs) {
-                const auto times = timer.TimeLaunch(program.path);
-                if (!times) {
-                    ++failed;
-                    continue;
-                }
-                program.mapped_ms.push_back(times->mapped_ms);
-                program.painted_ms.push_back(times->painted_ms);
+            for (std::size_t p = 0; p < programs.size(); ++p) {
+                const auto shown = timer.TimeLaunchMs(programs[p].first);
+                failed |= !shown;
+                shown_ms[p].push_back(shown.value_or(0));
             }
         }
-        for (const auto& program : programs) {
-            const auto& p = program.prefix;
-            report.Add({FigureName({p, "startup_shown_median_ms", run}),
-                        Percentile(program.mapped_ms, 0.5), "ms"});
-            report.Add({FigureName({p, "startup_painted_median_ms", run}),
-                        Percentile(program.painted_ms, 0.5), "ms"});
-        }
-        for (const auto& [prefix, floor] : kFloors) {
-            for (const char* moment : {"shown", "painted"}) {
-                report.AddRatio(FigureName({"startup_", moment, "_ratio_vs_", floor, run}),
-                                FigureName({"startup_", moment, "_median_ms", run}),
-                                FigureName({prefix, "startup_", moment, "_median_ms", run}));
-            }
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            PrintExact(programs[p].second + "startup_shown_median_ms" + run,
+                       Percentile(shown_ms[p], 0.5), "ms");
         }
     }
-    for (const auto& program : programs) {
-        for (const char* moment : {"startup_shown_median_ms", "startup_painted_median_ms"}) {
-            report.AddSpread(program.prefix + moment, suffixes);
-        }
-    }
-    for (const auto& [prefix, floor] : kFloors) {
-        for (const char* moment : {"shown", "painted"}) {
-            report.AddSpread(FigureName({"startup_", moment, "_ratio_vs_", floor}), suffixes);
-        }
-    }
-    report.Add({"startup_launches_per_run", static_cast<double>(launches), "count"});
-    report.Add({"startup_failed_launches", static_cast<double>(failed), "count"});
-    return failed == 0;
+    LeavePhase(failed ? 2 : 0);
 }
 
 }  // namespace bench

@@ -2,13 +2,11 @@
 
 namespace bench {
 
-class Report;
-
-// Launches of the program, of an empty bare Qt window and of a bare one holding a button and a
-// label, in turn, launches of each per run, on an X server of the benchmark's own, after one
-// of each that fills the file and font caches. Adds each run's median times to the window
-// being mapped and painted, and their ratios, suffixed _runN, then their spread over the runs.
-// False when a launch failed or no X server could be had.
-bool MeasureStartup(Report& report, int runs, int launches);
+// On the X server DISPLAY names, which has no window manager (xvfb-run's), launches the program
+// and a bare Qt window holding a button and a label (bare_window.cpp) in turn, launches of each
+// per run, after one of each that fills the file and font caches, and prints each run's median
+// time to the window being mapped as startup_shown_median_ms_runN and
+// bare_widgets_startup_shown_median_ms_runN. Leaves with 2 when a launch failed.
+[[noreturn]] void RunStartupPhase(int runs, int launches);
 
 }  // namespace bench
