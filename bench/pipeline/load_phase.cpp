@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "bench/pipeline/show_gaps.h"
+#include "bench/pipeline/sleeper_floor.h"
 #include "bench/pipeline/stamped_pause.h"
 #include "bench/support/figure.h"
-#include "bench/support/percentile.h"
 #include "bench/support/process_usage.h"
+#include "bench/support/report.h"
 #include "bench/support/stamp_recorder.h"
 #include "pipeline/pause.h"
+#include "pipeline/pipeline.h"
 
 namespace bench {
 namespace {
@@ -24,6 +26,38 @@ constexpr int kTimedPresses = 1000;
 constexpr std::size_t kRoom = std::size_t{1} << 18;
 constexpr double kLeastSeconds = 5;
 constexpr double kMostSeconds = 40;
+
+// A display that only marks when each count was shown: about the cheapest hand-over there is,
+// so that what is measured is the pipeline.
+class StampDisplay final : public pipeline::CountDisplay {
+public:
+    explicit StampDisplay(StampRecorder& recorder) : recorder_(recorder) {}
+
+    void Show(std::string /*text*/) override { recorder_.Record(); }
+
+private:
+    StampRecorder& recorder_;
+};
+
+// Both kinds of worker mark their Shows into the recorder returned. Neither is ever freed: the
+// workers go on marking until the process ends.
+StampRecorder& AttachRecorder(Workers workers) {
+    auto& recorder = *new StampRecorder(kRoom);
+    if (workers == Workers::kPipeline) {
+        pipeline::AttachCountDisplay(*new StampDisplay(recorder));
+    } else {
+        SetFloorRecorder(&recorder);
+    }
+    return recorder;
+}
+
+void StartWorkers(Workers workers) {
+    if (workers == Workers::kPipeline) {
+        pipeline::StartCommand();
+    } else {
+        FloorStart();
+    }
+}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -61,7 +95,7 @@ void Press(Workers workers, int presses, const std::string& k) {
 }  // namespace
 
 void RunLoadPhase(Workers workers, int presses, std::size_t min_item_gaps) {
-    StampRecorder& shows = AttachRecorder(workers, kRoom);
+    StampRecorder& shows = AttachRecorder(workers);
     auto& item_pause_ends = *new StampRecorder(kRoom);
     auto& cycle_pause_ends = *new StampRecorder(kRoom);
     SetPauseRecorders(&item_pause_ends, &cycle_pause_ends);

@@ -2,9 +2,10 @@
 
 #include <cstddef>
 
-#include "bench/pipeline/phase_workers.h"
-
 namespace bench {
+
+// What a phase starts: the real workers, or the floor's bare sleepers.
+enum class Workers { kPipeline, kFloor };
 
 // Starts the workers presses times (from 1000 presses on timing each start command, for its
 // samples, median and 99th percentile, and measuring the memory the presses add), lets them

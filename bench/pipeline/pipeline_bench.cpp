@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "bench/pipeline/load_phase.h"
-#include "bench/support/percentile.h"
 #include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
 #include "bench/support/report.h"
@@ -68,7 +67,7 @@ Report::Phase Phase(Workers workers, int presses, std::size_t min_item_gaps = 0)
 // One press, kSideBySide phases of the pipeline and as many of the floor all at once, each
 // going on until its share of kLeastSamples gaps within drains has been seen, their samples
 // pooled by kind.
-bool MeasureOnePress(Report& report, const std::string& run) {
+void MeasureOnePress(Report& report, const std::string& run) {
     std::vector<Report::Phase> phases;
     for (const Workers workers : {Workers::kPipeline, Workers::kFloor}) {
         for (int i = 0; i < kSideBySide; ++i) {
@@ -78,7 +77,7 @@ bool MeasureOnePress(Report& report, const std::string& run) {
     }
     const auto samples = report.RunTogether(phases);
     if (!samples) {
-        return false;
+        return;
     }
     for (std::size_t first = 0; first < phases.size(); first += kSideBySide) {
         bench::Samples pooled;
@@ -95,7 +94,6 @@ bool MeasureOnePress(Report& report, const std::string& run) {
     }
     report.AddRatio(
         {"cpu_ratio_vs_floor_k1" + run, "cpu_per_wall_k1" + run, "floor_cpu_per_wall_k1" + run});
-    return true;
 }
 
 // Adds how many of the runs fell below kCollapsedBelow Shows per item appended.
@@ -103,8 +101,9 @@ void AddCollapsedRuns(Report& report, const std::string& prefix, const std::stri
                       const std::vector<std::string>& runs) {
     int collapsed = 0;
     for (const auto& run : runs) {
-        const bench::Figure* shows = report.Find(prefix + "shows_per_appended_item" + k + run);
-        collapsed += shows == nullptr || shows->value < kCollapsedBelow ? 1 : 0;
+        // NaN, from a run that showed nothing, counts too.
+        collapsed +=
+            report.Value(prefix + "shows_per_appended_item" + k + run) >= kCollapsedBelow ? 0 : 1;
     }
     report.Add({prefix + "collapsed_runs" + k, static_cast<double>(collapsed), "count"});
 }
@@ -113,9 +112,8 @@ void AddCollapsedRuns(Report& report, const std::string& prefix, const std::stri
 // medians, and the 99th percentile over the presses of all runs together.
 void AddStartCommand(Report& report, const std::string& prefix, const std::string& k,
                      const std::vector<double>& durations) {
-    if (const bench::Figure* median = report.Find(prefix + "start_command_median_ms" + k)) {
-        report.Add({prefix + "start_command_median_ms", median->value, "ms"});
-    }
+    report.Add({prefix + "start_command_median_ms",
+                report.Value(prefix + "start_command_median_ms" + k), "ms"});
     report.Add({prefix + "start_command_p99_ms", bench::Percentile(durations, 0.99), "ms"});
     report.Add({prefix + "start_command_samples", static_cast<double>(durations.size()), "count"});
 }
@@ -157,17 +155,16 @@ bool MeasureScale(Report& report, int presses) {
 }
 
 std::vector<bench::Target> Targets(const Report& report, const std::vector<int>& measured) {
-    const bench::Figure* floor_p99 = report.Find("floor_item_interval_overshoot_p99_ms");
     std::vector<bench::Target> targets = {
         {"item_interval_overshoot_median_ms", 0.2, "ms"},
         {"item_interval_overshoot_p99_ms",
-         floor_p99 != nullptr ? floor_p99->value + kItemP99OverFloorMs : std::nan(""), "ms"},
+         report.Value("floor_item_interval_overshoot_p99_ms") + kItemP99OverFloorMs, "ms"},
         {"cycle_pause_overshoot_median_ms", 0.3, "ms"},
         {"cpu_ratio_vs_floor_k1", 1.5, "ratio"},
         {"cpu_ratio_vs_floor_k10", 1.25, "ratio"},
         {"cpu_ratio_vs_floor_k100", 1.25, "ratio"},
     };
-    const bool many_cores = report.Find("cores")->value >= bench::kManyCores;
+    const bool many_cores = report.Value("cores") >= bench::kManyCores;
     for (const int presses : measured) {
         const std::string k = "_k" + std::to_string(presses);
         const bool fewest = presses == kScalePresses[0];
@@ -204,9 +201,8 @@ int main(int argc, char** argv) {
     }
     Report report("pipeline_bench");
     const auto runs = bench::RunSuffixes(kRuns);
-    bool broken = false;
     for (const auto& run : runs) {
-        broken |= !MeasureOnePress(report, run);
+        MeasureOnePress(report, run);
     }
     for (const std::string prefix : {"", "floor_"}) {
         for (const char* name : {"item_interval_overshoot", "cycle_pause_overshoot"}) {
@@ -218,7 +214,7 @@ int main(int argc, char** argv) {
     report.AddSpread("cpu_ratio_vs_floor_k1", runs);
     for (const int presses : kLoadPresses) {
         const std::string k = "_k" + std::to_string(presses);
-        broken |= !report.RunTurned(
+        report.RunTurned(
             {Phase(Workers::kPipeline, presses), Phase(Workers::kFloor, presses)}, runs,
             {{"cpu_ratio_vs_floor" + k, "cpu_per_wall" + k, "floor_cpu_per_wall" + k}});
         report.AddSpreads({"cpu_per_wall" + k, "floor_cpu_per_wall" + k}, runs);
@@ -229,13 +225,11 @@ int main(int argc, char** argv) {
     for (const int presses : kScalePresses) {
         if (MeasureScale(report, presses)) {
             measured.push_back(presses);
-        } else {
-            broken |= !report.Skipped();
         }
     }
     report.Add(
         {"scale_phases_seconds",
          std::chrono::duration<double>(std::chrono::steady_clock::now() - scale_start).count(),
          "s"});
-    return bench::ExitStatus(broken, *check, report.AddVerdicts(Targets(report, measured)));
+    return report.Verdicts(Targets(report, measured), *check);
 }

@@ -1,15 +1,25 @@
 #include "bench/support/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
-#include "bench/support/percentile.h"
 #include "bench/support/process_usage.h"
 
 namespace bench {
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
 
 std::optional<bool> ParseCheck(const std::vector<std::string>& args, const char* usage) {
     bool check = false;
@@ -34,13 +44,6 @@ void Pool(Samples& into, const Samples& from, const std::string& prefix) {
     }
 }
 
-int ExitStatus(bool broken, bool check, int missed) {
-    if (broken) {
-        return 2;
-    }
-    return check && missed > 0 ? 1 : 0;
-}
-
 std::vector<std::string> RunSuffixes(int runs) {
     std::vector<std::string> suffixes;
     for (int run = 1; run <= runs; ++run) {
@@ -58,9 +61,9 @@ void Report::Add(const Figure& figure) {
     figures_[figure.name] = figure;
 }
 
-const Figure* Report::Find(const std::string& name) const {
+double Report::Value(const std::string& name) const {
     const auto found = figures_.find(name);
-    return found == figures_.end() ? nullptr : &found->second;
+    return found == figures_.end() ? std::nan("") : found->second.value;
 }
 
 std::optional<std::vector<Samples>> Report::RunTogether(const std::vector<Phase>& phases) {
@@ -78,6 +81,7 @@ std::optional<std::vector<Samples>> Report::RunTogether(const std::vector<Phase>
         for (const auto& word : phases.front().command) {
             words += " " + word;
         }
+        broken_ |= !skipped_;
         if (!skipped_) {
             std::fprintf(stderr, "%s:%s failed%s\n", program_.c_str(), words.c_str(),
                          phases.size() > 1 ? " (or one beside it)" : "");
@@ -92,6 +96,7 @@ std::optional<std::vector<Samples>> Report::RunTogether(const std::vector<Phase>
             auto figure = ParseFigure(line);
             if (!figure) {
                 std::fprintf(stderr, "%s: stray output: %s\n", program_.c_str(), line.c_str());
+                broken_ = true;
                 return std::nullopt;
             }
             if (figure->name.starts_with(kSamplePrefix)) {
@@ -143,15 +148,13 @@ std::optional<Samples> Report::RunTurned(std::vector<Phase> phases,
 
 void Report::AddSpread(const std::string& name, const std::vector<std::string>& runs) {
     std::vector<double> values;
-    std::string unit;
     for (const auto& run : runs) {
-        const Figure* figure = Find(name + run);
-        if (figure == nullptr) {
+        values.push_back(Value(name + run));
+        if (std::isnan(values.back())) {
             return;
         }
-        values.push_back(figure->value);
-        unit = figure->unit;
     }
+    const std::string unit = figures_[name + runs.front()].unit;
     Add({name, Percentile(values, 0.5), unit});
     Add({name + "_min", Percentile(values, 0), unit});
     Add({name + "_max", Percentile(values, 1), unit});
@@ -165,27 +168,29 @@ void Report::AddSpreads(const std::vector<std::string>& names,
 }
 
 void Report::AddRatio(const Ratio& ratio) {
-    const Figure* top = Find(ratio.numerator);
-    const Figure* bottom = Find(ratio.denominator);
-    if (top != nullptr && bottom != nullptr && bottom->value > 0) {
-        Add({ratio.name, top->value / bottom->value, "ratio"});
+    const double top = Value(ratio.numerator);
+    const double bottom = Value(ratio.denominator);
+    if (!std::isnan(top) && bottom > 0) {
+        Add({ratio.name, top / bottom, "ratio"});
     }
 }
 
-int Report::AddVerdicts(const std::vector<Target>& targets) {
+int Report::Verdicts(const std::vector<Target>& targets, bool check) {
     int met = 0;
-    int missed = 0;
     for (const Target& target : targets) {
-        const Figure* figure = Find(target.name);
-        const bool ok = figure != nullptr && (target.at_least ? figure->value >= target.bound
-                                                              : figure->value <= target.bound);
+        const double value = Value(target.name);
+        const bool ok = target.at_least ? value >= target.bound : value <= target.bound;
         Add({"target_" + target.name, target.bound, target.unit});
         Add({"met_" + target.name, ok ? 1.0 : 0.0, "bool"});
-        (ok ? met : missed) += 1;
+        met += ok ? 1 : 0;
     }
+    const auto missed = static_cast<int>(targets.size()) - met;
     Add({"targets_met", static_cast<double>(met), "count"});
     Add({"targets_missed", static_cast<double>(missed), "count"});
-    return missed;
+    if (broken_) {
+        return 2;
+    }
+    return check && missed > 0 ? 1 : 0;
 }
 
 }  // namespace bench

@@ -18,6 +18,10 @@ struct Target {
     bool at_least = false;
 };
 
+// The nearest-rank percentile, fraction from 0 to 1; 0 for no values. With three runs, 0.5 is
+// the middle one.
+double Percentile(std::vector<double> values, double fraction);
+
 // Samples a phase printed one per line, pooled by name (without the sample prefix).
 using Samples = std::map<std::string, std::vector<double>>;
 
@@ -29,9 +33,6 @@ std::optional<bool> ParseCheck(const std::vector<std::string>& args, const char*
 // Adds the samples of from to into, each name prefixed.
 void Pool(Samples& into, const Samples& from, const std::string& prefix = "");
 
-// What a benchmark exits with: 2 when something broke, 1 when checking and a target was missed.
-int ExitStatus(bool broken, bool check, int missed);
-
 // The suffixes of runs 1 to runs of one phase: _run1, _run2, ...
 std::vector<std::string> RunSuffixes(int runs);
 
@@ -42,7 +43,8 @@ public:
     explicit Report(std::string program);
 
     void Add(const Figure& figure);
-    const Figure* Find(const std::string& name) const;
+    // The figure's value; NaN when there is none.
+    double Value(const std::string& name) const;
 
     // A phase: a program to run in a process of its own, what goes before and after the name of
     // each figure it prints, and the presses it starts, when they need RoomForPresses.
@@ -84,14 +86,16 @@ public:
     // Adds numerator / denominator as name, if both are there.
     void AddRatio(const Ratio& ratio);
 
-    // Adds target_ and met_ lines for each target, then targets_met and targets_missed.
-    // Returns how many were missed.
-    int AddVerdicts(const std::vector<Target>& targets);
+    // Adds target_ and met_ lines for each target, then targets_met and targets_missed, and
+    // returns what the benchmark exits with: 2 when a phase broke, 1 when checking and a target
+    // was missed, else 0.
+    int Verdicts(const std::vector<Target>& targets, bool check);
 
 private:
     std::string program_;
     std::map<std::string, Figure> figures_;
     bool skipped_ = false;
+    bool broken_ = false;
 };
 
 }  // namespace bench

@@ -9,9 +9,13 @@
 
 namespace bench {
 
-bool DisplayLatencyProbe::ShortText::operator==(const QString& text) const {
-    return text == QLatin1String(digits.data(), static_cast<qsizetype>(size));
+namespace {
+
+bool Same(const std::string& text, const QString& label_text) {
+    return label_text == QLatin1String(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+}  // namespace
 
 DisplayLatencyProbe::DisplayLatencyProbe(QLabel& label) : label_(label), display_(label) {
     // In place of the display just made, which goes on doing the work.
@@ -22,10 +26,7 @@ DisplayLatencyProbe::DisplayLatencyProbe(QLabel& label) : label_(label), display
 DisplayLatencyProbe::~DisplayLatencyProbe() { pipeline::DetachCountDisplay(*this); }
 
 void DisplayLatencyProbe::Show(std::string text) {
-    const auto started = Clock::now();
-    Waiting show{started, {}};
-    show.text.size = std::min(text.size(), show.text.digits.size());
-    std::copy_n(text.begin(), show.text.size, show.text.digits.begin());
+    const Waiting show{Clock::now(), text};
     const bool timed = open_.load(std::memory_order_acquire);
     display_.Show(std::move(text));
     // Consumers show at once, so a check may come after a later Show's; its Show then waits
@@ -42,7 +43,7 @@ void DisplayLatencyProbe::Check(const Waiting& show, bool timed) {
     if (timed) {
         unresolved_.push_back(show);
     }
-    if (show.text == label_.text()) {
+    if (Same(show.text, label_.text())) {
         Resolve(unresolved_.size());
     }
 }
@@ -61,7 +62,7 @@ void DisplayLatencyProbe::LookAtLabel() {
     // check is still to come, so all of them are.
     std::size_t shown = unresolved_.size();
     const auto found = std::find_if(unresolved_.rbegin(), unresolved_.rend(),
-                                    [&text](const Waiting& show) { return show.text == text; });
+                                    [&text](const Waiting& show) { return Same(show.text, text); });
     if (found != unresolved_.rend()) {
         shown = static_cast<std::size_t>(unresolved_.rend() - found);
     }

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -49,16 +48,10 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    // A count's digits, carried without allocating.
-    struct ShortText {
-        std::array<char, 24> digits{};
-        std::size_t size = 0;
-
-        bool operator==(const QString& text) const;
-    };
     struct Waiting {
         Clock::time_point started;
-        ShortText text;
+        // A count's few digits, copied without allocating.
+        std::string text;
     };
 
     void Check(const Waiting& show, bool timed);

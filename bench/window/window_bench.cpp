@@ -18,7 +18,6 @@
 #include "bench/support/process_usage.h"
 #include "bench/support/report.h"
 #include "bench/window/soak.h"
-#include "bench/window/startup_phase.h"
 #include "bench/window/window_phases.h"
 
 namespace {
@@ -97,15 +96,12 @@ Report::Phase Phase(const char* name, int presses, milliseconds duration, std::s
 
 // Under an X server of its own with no window manager, so that the window is mapped straight on
 // the root window; reachable through its unix socket only.
-bool MeasureStartup(Report& report, const std::vector<std::string>& runs) {
-    const bool ran =
-        report
-            .Run({{"xvfb-run", "-a", "-s", "-nolisten tcp -noreset -screen 0 1024x768x24",
-                   bench::SelfPath(), "--phase", "startup"},
-                  "",
-                  "",
-                  0})
-            .has_value();
+void MeasureStartup(Report& report, const std::vector<std::string>& runs) {
+    report.Run({{"xvfb-run", "-a", "-s", "-nolisten tcp -noreset -screen 0 1024x768x24",
+                 bench::SelfPath(), "--phase", "startup"},
+                "",
+                "",
+                0});
     for (const auto& run : runs) {
         report.AddRatio({"startup_shown_ratio_vs_widget_floor" + run,
                          "startup_shown_median_ms" + run,
@@ -114,7 +110,6 @@ bool MeasureStartup(Report& report, const std::vector<std::string>& runs) {
     report.AddSpreads({"startup_shown_median_ms", "bare_widgets_startup_shown_median_ms",
                        "startup_shown_ratio_vs_widget_floor"},
                       runs);
-    return ran;
 }
 
 // The window's UI thread beside presses sets of workers, and the drawing floor beside as many
@@ -141,54 +136,44 @@ bool MeasureLag(Report& report, int presses, const std::vector<std::string>& run
 
 // The window, the drawing floor and the pipeline benchmark's floor (which draws nothing: for
 // information), back to back.
-bool MeasureCpu(Report& report, const std::vector<std::string>& runs) {
+void MeasureCpu(Report& report, const std::vector<std::string>& runs) {
     const std::string k = "_k" + std::to_string(kCpuPresses);
     Report::Phase pipeline_floor{
         {THREADTEST_BENCH_PIPELINE_BENCH, "--phase", "floor", std::to_string(kCpuPresses)},
         "floor_",
         "",
         0};
-    const bool ran =
-        report
-            .RunTurned({Phase("cpu", kCpuPresses, kCpu, 0),
-                        Phase("cpu-floor", kCpuPresses, kCpu, 0, "drawing_floor_"), pipeline_floor},
-                       runs,
-                       {{"app_cpu_ratio_vs_drawing_floor" + k, "app_cpu_per_wall" + k,
-                         "drawing_floor_cpu_per_wall" + k},
-                        {"app_cpu_ratio_vs_pipeline_floor" + k, "app_cpu_per_wall" + k,
-                         "floor_cpu_per_wall" + k}})
-            .has_value();
+    report.RunTurned({Phase("cpu", kCpuPresses, kCpu, 0),
+                      Phase("cpu-floor", kCpuPresses, kCpu, 0, "drawing_floor_"), pipeline_floor},
+                     runs,
+                     {{"app_cpu_ratio_vs_drawing_floor" + k, "app_cpu_per_wall" + k,
+                       "drawing_floor_cpu_per_wall" + k},
+                      {"app_cpu_ratio_vs_pipeline_floor" + k, "app_cpu_per_wall" + k,
+                       "floor_cpu_per_wall" + k}});
     report.AddSpreads(
         {"app_cpu_per_wall" + k, "drawing_floor_cpu_per_wall" + k, "floor_cpu_per_wall" + k,
          "ui_wakeups_per_second" + k, "screen_frame_rate_hz"},
         runs);
-    return ran;
 }
 
 // From the close request to the process's end, kManyPresses running, beside busy loops.
-bool MeasureClose(Report& report, const std::vector<std::string>& runs) {
+void MeasureClose(Report& report, const std::vector<std::string>& runs) {
     const std::string k = "_k" + std::to_string(kManyPresses);
     for (const auto& run : runs) {
         const bench::BusyLoops busy(bench::kBusyLoops);
         auto samples = report.Run(Phase("close", kManyPresses, milliseconds{0}, 0));
         if (!samples || (*samples)["close_requested_ns"].size() != 1) {
-            return false;
+            return;
         }
         report.Add({"close_ms" + k + run,
                     ((*samples)["ended_ns"][0] - (*samples)["close_requested_ns"][0]) / 1e6, "ms"});
     }
     report.AddSpread("close_ms" + k, runs);
-    return true;
-}
-
-double ValueOr(const Report& report, const std::string& name, double otherwise) {
-    const bench::Figure* figure = report.Find(name);
-    return figure != nullptr ? figure->value : otherwise;
 }
 
 // Bounds that follow the screen: the frame rate the cpu phases' window saw.
 std::vector<bench::Target> Targets(const Report& report, bool many_measured) {
-    const double frame_rate = ValueOr(report, "screen_frame_rate_hz", std::nan(""));
+    const double frame_rate = report.Value("screen_frame_rate_hz");
     const std::string k_ui = "_k" + std::to_string(kUiLoadPresses);
     const std::string k_cpu = "_k" + std::to_string(kCpuPresses);
     std::vector<bench::Target> targets = {
@@ -200,7 +185,7 @@ std::vector<bench::Target> Targets(const Report& report, bool many_measured) {
         {"app_cpu_ratio_vs_drawing_floor" + k_cpu, 1.25, "ratio"},
         {"ui_wakeups_per_second" + k_cpu, 1.2 * frame_rate, "1/s"},
     };
-    if (many_measured && ValueOr(report, "cores", 0) >= bench::kManyCores) {
+    if (many_measured && report.Value("cores") >= bench::kManyCores) {
         targets.push_back(
             {"event_loop_lag_p99_ratio_vs_drawing_floor_k" + std::to_string(kManyPresses), 1.5,
              "ratio"});
@@ -230,20 +215,18 @@ int main(int argc, char** argv) {
     }
     Report report("window_bench");
     const auto runs = bench::RunSuffixes(kRuns);
-    bool broken = !MeasureStartup(report, runs);
-    broken |= !report.RunTurned({Phase("display", 1, kLatencyOnePress, 0)}, runs, {});
-    broken |=
-        !report.RunTurned({Phase("display", 100, kLatencyManyPresses, kLeastSamples)}, runs, {});
+    MeasureStartup(report, runs);
+    report.RunTurned({Phase("display", 1, kLatencyOnePress, 0)}, runs, {});
+    report.RunTurned({Phase("display", 100, kLatencyManyPresses, kLeastSamples)}, runs, {});
     for (const char* k : {"_k1", "_k100"}) {
         for (const char* name :
              {"display_latency_median_ms", "display_latency_p99_ms", "display_latency_samples"}) {
             report.AddSpread(name + std::string(k), runs);
         }
     }
-    broken |= !MeasureLag(report, kUiLoadPresses, runs);
+    MeasureLag(report, kUiLoadPresses, runs);
     const bool many_measured = MeasureLag(report, kManyPresses, runs);
-    broken |= !many_measured && !report.Skipped();
-    broken |= !MeasureCpu(report, runs);
-    broken |= !MeasureClose(report, runs) && !report.Skipped();
-    return bench::ExitStatus(broken, *check, report.AddVerdicts(Targets(report, many_measured)));
+    MeasureCpu(report, runs);
+    MeasureClose(report, runs);
+    return report.Verdicts(Targets(report, many_measured), *check);
 }

@@ -4,22 +4,25 @@
 #include <QScreen>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/qt/label_display.h"
 #include "bench/pipeline/sleeper_floor.h"
 #include "bench/support/figure.h"
-#include "bench/support/percentile.h"
 #include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
+#include "bench/support/report.h"
 #include "bench/window/display_latency_probe.h"
-#include "bench/window/frame_label.h"
-#include "bench/window/loop_lag_probe.h"
 #include "bench/window/observed_application.h"
 #include "bench/window/program_window.h"
+#include "bench/window/shown_timer.h"
 
 namespace bench {
 namespace {
@@ -51,16 +54,32 @@ void RunEventLoopAtLeast(const WindowPhase& phase, Count samples) {
     }
 }
 
-// Runs the event loop with the probe started, and prints its figures.
+// How late a 10 ms precise timer fires on this thread while the event loop runs for the phase.
+// The timer is single shot and armed again each time it fires, so that every lateness is
+// measured from its own arming and none is carried into the next.
 void MeasureLag(const WindowPhase& phase) {
-    LoopLagProbe probe;
-    probe.Start();
-    RunEventLoopAtLeast(phase, [&probe] { return probe.LatenessMs().size(); });
-    probe.Stop();
-    const auto& lateness = probe.LatenessMs();
-    PrintExact("event_loop_lag_median_ms" + K(phase), Percentile(lateness, 0.5), "ms");
-    PrintExact("event_loop_lag_p99_ms" + K(phase), Percentile(lateness, 0.99), "ms");
-    PrintExact("event_loop_lag_samples" + K(phase), static_cast<double>(lateness.size()), "count");
+    constexpr auto kInterval = 10ms;
+    std::vector<double> lateness_ms;
+    lateness_ms.reserve(std::size_t{1} << 16);
+    QTimer timer;
+    timer.setObjectName(QLatin1String(kBenchObject));
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    auto armed = Clock::now();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        lateness_ms.push_back(
+            std::chrono::duration<double, std::milli>(now - armed - kInterval).count());
+        armed = now;
+        timer.start(kInterval);
+    });
+    timer.start(kInterval);
+    RunEventLoopAtLeast(phase, [&lateness_ms] { return lateness_ms.size(); });
+    timer.stop();
+    PrintExact("event_loop_lag_median_ms" + K(phase), Percentile(lateness_ms, 0.5), "ms");
+    PrintExact("event_loop_lag_p99_ms" + K(phase), Percentile(lateness_ms, 0.99), "ms");
+    PrintExact("event_loop_lag_samples" + K(phase), static_cast<double>(lateness_ms.size()),
+               "count");
 }
 
 }  // namespace
@@ -118,14 +137,27 @@ void RunUiLoadPhase(const WindowPhase& phase) {
 
 void RunDrawingFloorPhase(const WindowPhase& phase, bool lag) {
     const ObservedApplication application;
-    const FrameLabel label;
+    // A bare label of the window's size and place, alone in a shown window, whose text changes
+    // once a frame: what Qt itself needs of the UI thread to show a count that changes at the
+    // screen's rate, with nothing of the program's.
+    QWidget window;
+    window.resize(135, 103);
+    auto* label = new QLabel(QStringLiteral("Label1"), &window);
+    label->setGeometry(4, 48, 109, 21);
+    window.show();
+    int changes = 0;
+    QTimer frame;
+    frame.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frame, &QTimer::timeout, label,
+                     [label, &changes] { label->setText(QString::number(100 + ++changes % 100)); });
+    frame.start(app::FrameOf(*label));
     for (int i = 0; i < phase.presses; ++i) {
         FloorStart();
     }
     RunEventLoopFor(kSettleManyPresses);
 
     const double cpu_before = ProcessCpuSeconds();
-    const int changes_before = label.Changes();
+    const int changes_before = changes;
     const auto start = Clock::now();
     if (lag) {
         MeasureLag(phase);
@@ -134,8 +166,7 @@ void RunDrawingFloorPhase(const WindowPhase& phase, bool lag) {
     }
     const double wall = SecondsSince(start);
     PrintExact("cpu_per_wall" + K(phase), (ProcessCpuSeconds() - cpu_before) / wall, "s/s");
-    PrintExact("label_changes_per_second" + K(phase), (label.Changes() - changes_before) / wall,
-               "1/s");
+    PrintExact("label_changes_per_second" + K(phase), (changes - changes_before) / wall, "1/s");
     LeavePhase();
 }
 
@@ -180,6 +211,34 @@ void RunClosePhase(const WindowPhase& phase) {
     }
     std::fflush(stdout);
     std::exit(0);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names both.
+void RunStartupPhase(int runs, int launches) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    ShownTimer timer;
+    const std::vector<std::pair<const char*, std::string>> programs = {
+        {THREADTEST_BENCH_PROGRAM, ""}, {THREADTEST_BENCH_BARE_WINDOW, "bare_widgets_"}};
+    bool failed = !timer.Ready();
+    for (const auto& program : programs) {
+        failed |= !timer.TimeLaunchMs(program.first);
+    }
+    for (const auto& run : RunSuffixes(runs)) {
+        // In turn, so that a drift in the machine's load weighs on both alike.
+        std::vector<std::vector<double>> shown_ms(programs.size());
+        for (int i = 0; i < launches * 2; ++i) {
+            const auto which = static_cast<std::size_t>(i % 2);
+            const auto shown = timer.TimeLaunchMs(programs[which].first);
+            failed |= !shown;
+            shown_ms[which].push_back(shown.value_or(0));
+        }
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            PrintExact(programs[i].second + "startup_shown_median_ms" + run,
+                       Percentile(shown_ms[i], 0.5), "ms");
+        }
+    }
+    LeavePhase(failed ? 2 : 0);
 }
 
 }  // namespace bench

@@ -24,8 +24,7 @@ struct WindowPhase {
 
 // What the program's window is held against: a bare Qt event loop, no window of the program's,
 // beside the pipeline benchmark's floor of bare sleeping threads, with a label that changes once
-// a frame (FrameLabel), as the program's does when counts keep coming; with lag, the UI load
-// phase's timer too.
+// a frame, as the program's does when counts keep coming; with lag, the UI load phase's timer.
 [[noreturn]] void RunDrawingFloorPhase(const WindowPhase& phase, bool lag);
 
 // Processor time of the whole program per wall second, and how often its UI thread is woken
@@ -35,5 +34,11 @@ struct WindowPhase {
 // Closes the window once the workers have settled, as its close button does, and leaves as the
 // program's entry does, by returning; the sample close_requested_ns is the moment of the close.
 [[noreturn]] void RunClosePhase(const WindowPhase& phase);
+
+// On the X server DISPLAY names, which has no window manager (xvfb-run's), launches the program
+// and the bare window of bare_window.cpp in turn, launches of each per run, after one of each
+// that fills the file and font caches, and prints each run's median time to the window being
+// mapped (ShownTimer) as startup_shown_median_ms_runN and its floor's, prefixed bare_widgets_.
+[[noreturn]] void RunStartupPhase(int runs, int launches);
 
 }  // namespace bench
