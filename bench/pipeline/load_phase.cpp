@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "bench/pipeline/show_gaps.h"
 #include "bench/pipeline/sleeper_floor.h"
 #include "bench/pipeline/stamped_pause.h"
 #include "bench/support/figure.h"
@@ -23,6 +22,10 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTimedPresses = 1000;
+constexpr double kItemPauseMs = 25;
+constexpr double kCyclePauseMs = 300;
+// Halfway between a gap within a drain and the shortest gap between drains.
+constexpr double kDrainSplitMs = kItemPauseMs + kCyclePauseMs / 2;
 constexpr std::size_t kRoom = std::size_t{1} << 18;
 constexpr double kLeastSeconds = 5;
 constexpr double kMostSeconds = 40;
@@ -57,6 +60,42 @@ void StartWorkers(Workers workers) {
     } else {
         FloorStart();
     }
+}
+
+double Milliseconds(std::int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; }
+
+// All stamps are steady-clock nanoseconds of one consumer, in order. Each gap between two
+// consecutive Shows within a drain, less the 25 ms pause.
+std::vector<double> ItemGapOvershootsMs(const std::vector<std::int64_t>& shows) {
+    std::vector<double> overshoots;
+    for (std::size_t i = 1; i < shows.size(); ++i) {
+        if (const double gap = Milliseconds(shows[i] - shows[i - 1]); gap < kDrainSplitMs) {
+            overshoots.push_back(gap - kItemPauseMs);
+        }
+    }
+    return overshoots;
+}
+
+// The time from the end of each drain to the next count check, less the 300 ms pause.
+// item_pause_ends: when each 25 ms pause returned, right before its removal; the last one of a
+// drain is followed by the removal that emptied the list. cycle_pause_ends: when each 300 ms
+// pause returned, right before its count check.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the names say which is which at the call.
+std::vector<double> CyclePauseOvershootsMs(const std::vector<std::int64_t>& item_pause_ends,
+                                           const std::vector<std::int64_t>& cycle_pause_ends) {
+    std::vector<double> overshoots;
+    auto item = item_pause_ends.begin();
+    for (std::size_t i = 1; i < cycle_pause_ends.size(); ++i) {
+        // The last item pause between the two checks, if any, ended the drain.
+        std::int64_t drain_end = 0;
+        for (; item != item_pause_ends.end() && *item < cycle_pause_ends[i]; ++item) {
+            drain_end = *item > cycle_pause_ends[i - 1] ? *item : drain_end;
+        }
+        if (drain_end != 0) {
+            overshoots.push_back(Milliseconds(cycle_pause_ends[i] - drain_end) - kCyclePauseMs);
+        }
+    }
+    return overshoots;
 }
 
 double SecondsSince(Clock::time_point start) {

@@ -18,24 +18,11 @@ namespace {
 
 constexpr unsigned kPhaseDeadlineSeconds = 300;
 
-// Single-quoted for the shell that popen runs the command in.
-std::string Quoted(const std::string& word) {
-    std::string quoted = "'";
-    for (const char c : word) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
 FILE* Start(const Command& command) {
     std::string line = "exec";
+    // Each word single-quoted for the shell that popen runs; none of them holds a quote.
     for (const auto& word : command) {
-        line += ' ';
-        line += Quoted(word);
+        line.append(" '").append(word).append("'");
     }
     std::fflush(stdout);
     return popen(line.c_str(), "r");

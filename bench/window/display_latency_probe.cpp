@@ -27,22 +27,15 @@ DisplayLatencyProbe::~DisplayLatencyProbe() { pipeline::DetachCountDisplay(*this
 
 void DisplayLatencyProbe::Show(std::string text) {
     const Waiting show{Clock::now(), text};
-    const bool timed = open_.load(std::memory_order_acquire);
     display_.Show(std::move(text));
     // Consumers show at once, so a check may come after a later Show's; its Show then waits
     // as one the display holds back does.
     QMetaObject::invokeMethod(
-        &label_, [this, show, timed] { Check(show, timed); }, Qt::QueuedConnection);
+        &label_, [this, show] { Check(show); }, Qt::QueuedConnection);
 }
 
-void DisplayLatencyProbe::Open() { open_.store(true, std::memory_order_release); }
-
-void DisplayLatencyProbe::Close() { open_.store(false, std::memory_order_release); }
-
-void DisplayLatencyProbe::Check(const Waiting& show, bool timed) {
-    if (timed) {
-        unresolved_.push_back(show);
-    }
+void DisplayLatencyProbe::Check(const Waiting& show) {
+    unresolved_.push_back(show);
     if (Same(show.text, label_.text())) {
         Resolve(unresolved_.size());
     }

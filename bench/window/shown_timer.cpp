@@ -50,35 +50,21 @@ ShownTimer::ShownTimer() {
                          : xcb_request_check(connection_, xcb_change_window_attributes_checked(
                                                               connection_, screens.data->root,
                                                               XCB_CW_EVENT_MASK, &mask)));
-    constexpr std::string_view kNetWmName = "_NET_WM_NAME";
-    const XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection_,
-        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(kNetWmName.size()),
-                        kNetWmName.data()),
-        nullptr));
-    net_wm_name_ = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
     ready_ = screens.rem > 0 && !error;
 }
 
 ShownTimer::~ShownTimer() { xcb_disconnect(connection_); }
 
 bool ShownTimer::HasTitle(xcb_window_t window) {
-    for (const xcb_atom_t property : {net_wm_name_, xcb_atom_t{XCB_ATOM_WM_NAME}}) {
-        const XcbReply<xcb_get_property_reply_t> reply(
-            property == XCB_ATOM_NONE
-                ? nullptr
-                : xcb_get_property_reply(connection_,
-                                         xcb_get_property(connection_, 0, window, property,
-                                                          XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-                                         nullptr));
-        if (reply && reply->format == 8 &&
-            std::string_view(
-                static_cast<const char*>(xcb_get_property_value(reply.get())),
-                static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))) == kTitle) {
-            return true;
-        }
-    }
-    return false;
+    // Qt sets WM_NAME beside _NET_WM_NAME, in Latin-1 for a title such as this.
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64),
+        nullptr));
+    return reply &&
+           std::string_view(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                            static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))) ==
+               kTitle;
 }
 
 std::optional<double> ShownTimer::TimeLaunchMs(const std::string& program) {

@@ -36,7 +36,6 @@ private:
     std::optional<std::chrono::steady_clock::time_point> WaitForMap(pid_t child);
 
     xcb_connection_t* connection_ = nullptr;
-    xcb_atom_t net_wm_name_ = XCB_ATOM_NONE;
     bool ready_ = false;
 };
 

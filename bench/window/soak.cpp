@@ -23,12 +23,17 @@ constexpr auto kMinute = 60s;
 constexpr auto kLookEvery = 100ms;
 constexpr double kMostGrowthPercent = 5;
 
-}  // namespace
-
+// The longest the list can get with presses consumers and twice as many producers: what the
+// producers can append at their fastest (one item each per 50 ms) in the 325 ms a consumer
+// can spend away from the list (its 300 ms pause and one 25 ms pause), that is 7 each. Once
+// every consumer is draining, they take out one item each per 25 ms, as fast as twice as many
+// producers can put in at their fastest, and twice as fast as they do on average.
 long ListLengthBound(int presses) {
     constexpr long kItemsPerProducer = (300 + 25) / 50 + 1;
     return 2L * presses * kItemsPerProducer;
 }
+
+}  // namespace
 
 void RunSoak(int presses, int minutes) {
     const ObservedApplication application;

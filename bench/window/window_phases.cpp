@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -87,18 +88,20 @@ void MeasureLag(const WindowPhase& phase) {
 void RunDisplayLatencyPhase(const WindowPhase& phase) {
     ObservedApplication application;
     ProgramWindow window;
-    DisplayLatencyProbe display(window.Label());
-    application.SetObserver([&display] { display.LookAtLabel(); });
     window.Press(phase.presses);
     RunEventLoopFor(kSettle);
 
-    display.Open();
+    DisplayLatencyProbe display(window.Label());
+    application.SetObserver([&display] { display.LookAtLabel(); });
     RunEventLoopAtLeast(phase,
                         [&display] { return display.LatenciesMs().size() + display.Unresolved(); });
-    display.Close();
-    // Time for the last timed Shows to reach the label.
+    // Those begun by now, in order, once the last of them has had time to reach the label.
+    const std::size_t timed = display.LatenciesMs().size() + display.Unresolved();
     RunEventLoopFor(500ms);
-    const auto& latencies = display.LatenciesMs();
+    const std::vector<double> latencies(
+        display.LatenciesMs().begin(),
+        display.LatenciesMs().begin() +
+            static_cast<long>(std::min(timed, display.LatenciesMs().size())));
     PrintExact("display_latency_median_ms" + K(phase), Percentile(latencies, 0.5), "ms");
     PrintExact("display_latency_p99_ms" + K(phase), Percentile(latencies, 0.99), "ms");
     PrintExact("display_latency_samples" + K(phase), static_cast<double>(latencies.size()),
