@@ -25,13 +25,13 @@ double Percentile(std::vector<double> values, double fraction);
 // Samples a phase printed one per line, pooled by name (without the sample prefix).
 using Samples = std::map<std::string, std::vector<double>>;
 
-// A benchmark's own words: none, or --check, which makes a missed target fail the run. -h or
-// --help writes usage to standard output and leaves with status 0; anything else writes it to
-// standard error and gives nullopt.
-std::optional<bool> ParseCheck(const std::vector<std::string>& args, const char* usage);
-
 // Adds the samples of from to into, each name prefixed.
 void Pool(Samples& into, const Samples& from, const std::string& prefix = "");
+
+// A benchmark's own words: none, or --check, which makes a missed target fail the run. -h or
+// --help writes usage to standard output and leaves with 0; anything else writes it to standard
+// error and gives nullopt.
+std::optional<bool> ParseCheck(const std::vector<std::string>& args, const char* usage);
 
 // The suffixes of runs 1 to runs of one phase: _run1, _run2, ...
 std::vector<std::string> RunSuffixes(int runs);
@@ -43,11 +43,11 @@ public:
     explicit Report(std::string program);
 
     void Add(const Figure& figure);
-    // The figure's value; NaN when there is none.
+    // NaN when there is no such figure.
     double Value(const std::string& name) const;
 
-    // A phase: a program to run in a process of its own, what goes before and after the name of
-    // each figure it prints, and the presses it starts, when they need RoomForPresses.
+    // A program to run in a process of its own, what goes before and after the name of each
+    // figure it prints, and the presses it starts when they need RoomForPresses.
     struct Phase {
         Command command;
         std::string prefix;
@@ -55,15 +55,14 @@ public:
         int room_for_presses = 0;
     };
 
-    // Runs the phases side by side, all at once, and adds for each name the mean of the figures
-    // so named; returns each phase's samples, in order. nullopt if one failed, printed a stray
-    // line, or was skipped for want of room (Skipped says which).
+    // Runs the phases all at once and adds for each name the mean of the figures so named;
+    // returns each phase's samples. nullopt if one failed (the run is then broken), printed a
+    // stray line or was skipped for want of room (Skipped).
     std::optional<std::vector<Samples>> RunTogether(const std::vector<Phase>& phases);
     std::optional<Samples> Run(const Phase& phase);
-    // Whether the last phases run were skipped, and did not fail.
     bool Skipped() const { return skipped_; }
 
-    // A ratio of two figures, each name without the run's suffix.
+    // numerator / denominator, each name without the run's suffix when given to RunTurned.
     struct Ratio {
         std::string name;
         std::string numerator;
@@ -72,8 +71,8 @@ public:
 
     // Runs phases back to back once for each of runs, suffixed with the run, the order turned by
     // one each run so that a drift in the machine's own load weighs on all alike; adds each
-    // ratio for each run and then the spread of each. Returns the samples of all, each name
-    // prefixed as its phase's figures are; nullopt as RunTogether.
+    // ratio for each run, then the spread of each. Returns the samples of all, named as their
+    // phases' figures are prefixed; nullopt as Run.
     std::optional<Samples> RunTurned(std::vector<Phase> phases,
                                      const std::vector<std::string>& runs,
                                      const std::vector<Ratio>& ratios);
@@ -82,13 +81,11 @@ public:
     // and greatest as name_min and name_max; nothing if one is missing.
     void AddSpread(const std::string& name, const std::vector<std::string>& runs);
     void AddSpreads(const std::vector<std::string>& names, const std::vector<std::string>& runs);
-
-    // Adds numerator / denominator as name, if both are there.
+    // Nothing if either is missing.
     void AddRatio(const Ratio& ratio);
 
-    // Adds target_ and met_ lines for each target, then targets_met and targets_missed, and
-    // returns what the benchmark exits with: 2 when a phase broke, 1 when checking and a target
-    // was missed, else 0.
+    // Adds target_ and met_ lines for each target, then targets_met and targets_missed; returns
+    // the exit status: 2 when a phase broke, 1 when checking and a target was missed, else 0.
     int Verdicts(const std::vector<Target>& targets, bool check);
 
 private:

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,6 @@
 #include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
 #include "bench/support/report.h"
-#include "bench/window/soak.h"
 #include "bench/window/window_phases.h"
 
 namespace {
@@ -50,37 +50,26 @@ constexpr milliseconds kUiLoad{10000};
 constexpr milliseconds kCpu{5000};
 
 // `--phase startup`, or `--phase NAME PRESSES MILLISECONDS LEAST_SAMPLES`: one phase, in this
-// process, of display, ui, lag-floor, cpu, cpu-floor and close.
+// process.
 int RunPhaseHere(const std::vector<std::string>& args) {
     bench::BecomePhase();
     if (args.size() == 1 && args[0] == "startup") {
         bench::RunStartupPhase(kRuns, kLaunches);
     }
-    if (args.size() != 4) {
+    using bench::WindowPhase;
+    const std::map<std::string, void (*)(const WindowPhase&)> phases = {
+        {"display", &bench::RunDisplayLatencyPhase},
+        {"ui", &bench::RunUiLoadPhase},
+        {"lag-floor", [](const WindowPhase& phase) { bench::RunDrawingFloorPhase(phase, true); }},
+        {"cpu-floor", [](const WindowPhase& phase) { bench::RunDrawingFloorPhase(phase, false); }},
+        {"cpu", &bench::RunCpuPhase},
+        {"close", &bench::RunClosePhase}};
+    const auto found = args.size() == 4 ? phases.find(args[0]) : phases.end();
+    if (found == phases.end() || std::atoi(args[1].c_str()) <= 0) {
         return 2;
     }
-    const bench::WindowPhase phase{std::atoi(args[1].c_str()),
-                                   milliseconds{std::atol(args[2].c_str())},
-                                   std::strtoul(args[3].c_str(), nullptr, 10)};
-    const std::string& name = args[0];
-    if (phase.presses <= 0) {
-        return 2;
-    }
-    if (name == "display") {
-        bench::RunDisplayLatencyPhase(phase);
-    }
-    if (name == "ui") {
-        bench::RunUiLoadPhase(phase);
-    }
-    if (name == "lag-floor" || name == "cpu-floor") {
-        bench::RunDrawingFloorPhase(phase, name == "lag-floor");
-    }
-    if (name == "cpu") {
-        bench::RunCpuPhase(phase);
-    }
-    if (name == "close") {
-        bench::RunClosePhase(phase);
-    }
+    found->second({std::atoi(args[1].c_str()), milliseconds{std::atol(args[2].c_str())},
+                   std::strtoul(args[3].c_str(), nullptr, 10)});
     return 2;
 }
 
