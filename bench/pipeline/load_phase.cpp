@@ -8,7 +8,7 @@
 
 #include "bench/pipeline/sleeper_floor.h"
 #include "bench/pipeline/stamped_pause.h"
-#include "bench/support/figure.h"
+#include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
 #include "bench/support/report.h"
 #include "bench/support/stamp_recorder.h"

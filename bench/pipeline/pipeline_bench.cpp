@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,27 +42,33 @@ constexpr int kScalePresses[] = {1000, 3000, 8000};
 // A run whose consumers showed fewer than this of the items appended no longer kept up.
 constexpr double kCollapsedBelow = 0.8;
 
-// `--phase pipeline|floor PRESSES [MIN_ITEM_GAPS]`: one load phase, in this process.
+// `--phase pipeline|floor|busy PRESSES [MIN_ITEM_GAPS]`: one load phase, in this process; busy
+// is the pipeline beside busy loops.
 int RunPhaseHere(const std::vector<std::string>& args) {
     bench::BecomePhase();
     const int presses = args.size() >= 2 ? std::atoi(args[1].c_str()) : 0;
-    if (args.size() > 3 || presses <= 0 || (args[0] != "pipeline" && args[0] != "floor")) {
+    if (args.size() > 3 || presses <= 0 ||
+        (args[0] != "pipeline" && args[0] != "floor" && args[0] != "busy")) {
         return 2;
+    }
+    // Processes of their own: their processor time is not the phase's.
+    std::optional<bench::BusyLoops> busy;
+    if (args[0] == "busy") {
+        busy.emplace(bench::kBusyLoops);
     }
     bench::RunLoadPhase(args[0] == "floor" ? Workers::kFloor : Workers::kPipeline, presses,
                         args.size() == 3 ? std::strtoul(args[2].c_str(), nullptr, 10) : 0);
     bench::LeavePhase();
 }
 
-// The floor's figures prefixed; thousands of presses need room.
-Report::Phase Phase(Workers workers, int presses, std::size_t min_item_gaps = 0) {
-    const bool floor = workers == Workers::kFloor;
-    bench::Command command{bench::SelfPath(), "--phase", floor ? "floor" : "pipeline",
-                           std::to_string(presses)};
+// The figures of all but the pipeline prefixed with their kind; thousands of presses need room.
+Report::Phase Phase(const std::string& kind, int presses, std::size_t min_item_gaps = 0) {
+    bench::Command command{bench::SelfPath(), "--phase", kind, std::to_string(presses)};
     if (min_item_gaps > 0) {
         command.push_back(std::to_string(min_item_gaps));
     }
-    return {command, floor ? "floor_" : "", "", presses >= kScalePresses[0] ? presses : 0};
+    return {command, kind == "pipeline" ? "" : kind + "_", "",
+            presses >= kScalePresses[0] ? presses : 0};
 }
 
 // One press, kSideBySide phases of the pipeline and as many of the floor all at once, each
@@ -69,9 +76,9 @@ Report::Phase Phase(Workers workers, int presses, std::size_t min_item_gaps = 0)
 // pooled by kind.
 void MeasureOnePress(Report& report, const std::string& run) {
     std::vector<Report::Phase> phases;
-    for (const Workers workers : {Workers::kPipeline, Workers::kFloor}) {
+    for (const char* kind : {"pipeline", "floor"}) {
         for (int i = 0; i < kSideBySide; ++i) {
-            phases.push_back(Phase(workers, 1, (kLeastSamples + kSideBySide - 1) / kSideBySide));
+            phases.push_back(Phase(kind, 1, (kLeastSamples + kSideBySide - 1) / kSideBySide));
             phases.back().suffix = run;
         }
     }
@@ -118,25 +125,17 @@ void AddStartCommand(Report& report, const std::string& prefix, const std::strin
     report.Add({prefix + "start_command_samples", static_cast<double>(durations.size()), "count"});
 }
 
-// presses sets of workers, kScaleRuns times: pipeline and floor back to back, then the pipeline
-// beside busy loops. False once a phase broke or was skipped.
+// presses sets of workers, kScaleRuns times: the pipeline, its floor and the pipeline beside
+// busy loops back to back. False once a phase broke or was skipped.
 bool MeasureScale(Report& report, int presses) {
     const auto runs = bench::RunSuffixes(kScaleRuns);
     const std::string k = "_k" + std::to_string(presses);
     auto pooled = report.RunTurned(
-        {Phase(Workers::kPipeline, presses), Phase(Workers::kFloor, presses)}, runs,
-        {{"cpu_ratio_vs_floor" + k, "cpu_per_wall" + k, "floor_cpu_per_wall" + k}});
+        {Phase("pipeline", presses), Phase("floor", presses), Phase("busy", presses)}, runs,
+        {{"cpu_ratio_vs_floor" + k, "cpu_per_wall" + k, "floor_cpu_per_wall" + k},
+         {"busy_cpu_ratio_vs_floor" + k, "busy_cpu_per_wall" + k, "floor_cpu_per_wall" + k}});
     if (!pooled) {
         return false;
-    }
-    for (const auto& run : runs) {
-        auto phase = Phase(Workers::kPipeline, presses);
-        phase.prefix = "busy_";
-        phase.suffix = run;
-        const bench::BusyLoops busy(bench::kBusyLoops);
-        if (!report.Run(phase)) {
-            return false;
-        }
     }
     for (const std::string prefix : {"", "floor_", "busy_"}) {
         for (const char* name :
@@ -149,8 +148,6 @@ bool MeasureScale(Report& report, int presses) {
             AddStartCommand(report, prefix, k, (*pooled)[prefix + "start_command_ms"]);
         }
     }
-    report.AddRatio(
-        {"busy_cpu_ratio_vs_floor" + k, "busy_cpu_per_wall" + k, "floor_cpu_per_wall" + k});
     return true;
 }
 
@@ -215,7 +212,7 @@ int main(int argc, char** argv) {
     for (const int presses : kLoadPresses) {
         const std::string k = "_k" + std::to_string(presses);
         report.RunTurned(
-            {Phase(Workers::kPipeline, presses), Phase(Workers::kFloor, presses)}, runs,
+            {Phase("pipeline", presses), Phase("floor", presses)}, runs,
             {{"cpu_ratio_vs_floor" + k, "cpu_per_wall" + k, "floor_cpu_per_wall" + k}});
         report.AddSpreads({"cpu_per_wall" + k, "floor_cpu_per_wall" + k}, runs);
     }

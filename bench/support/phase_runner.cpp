@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "bench/support/figure.h"
-
 namespace bench {
 namespace {
 
@@ -77,6 +75,14 @@ void BecomePhase() {
     alarm(kPhaseDeadlineSeconds);
 }
 
+void PrintExact(const std::string& name, double value, const std::string& unit) {
+    std::printf("%s %.17g %s\n", name.c_str(), value, unit.c_str());
+}
+
+void PrintSample(const std::string& name, double value, const std::string& unit) {
+    PrintExact(std::string(kSamplePrefix) + name, value, unit);
+}
+
 void LeavePhase(int status) {
     std::fflush(stdout);
     std::_Exit(status);
@@ -93,6 +99,8 @@ BusyLoops::BusyLoops(int count) {
         const pid_t child = fork();
         if (child == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // Nor does it hold the output of a phase it runs beside.
+            close(STDOUT_FILENO);
             volatile unsigned long spins = 0;
             for (;;) {
                 spins = spins + 1;

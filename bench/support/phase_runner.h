@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -25,6 +26,14 @@ std::optional<std::vector<std::vector<std::string>>> RunTogether(
 // is killed, since its workers would hold their thousands of threads; and no phase measures for
 // five minutes, so one still running then is stuck and its alarm ends it.
 void BecomePhase();
+
+// Writes a figure with every digit: how a phase speaks to the run that started it.
+void PrintExact(const std::string& name, double value, const std::string& unit);
+
+// What a phase names the lines that carry one sample each, for the run that started it to pool
+// across phases: `sample_NAME value unit`.
+inline constexpr std::string_view kSamplePrefix = "sample_";
+void PrintSample(const std::string& name, double value, const std::string& unit);
 
 // Leaves a phase with status: its workers never stop and their state is never torn down, so
 // nothing is unwound.

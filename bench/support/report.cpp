@@ -5,11 +5,35 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <utility>
 
 #include "bench/support/process_usage.h"
 
 namespace bench {
+
+void PrintFigure(const Figure& figure) {
+    const bool whole =
+        figure.unit == "count" || figure.unit == "bool" || std::fabs(figure.value) >= 10000;
+    std::printf(whole ? "%s %.0f %s\n" : "%s %.4g %s\n", figure.name.c_str(), figure.value,
+                figure.unit.c_str());
+    std::fflush(stdout);
+}
+
+std::optional<Figure> ParseFigure(std::string_view line) {
+    std::istringstream in{std::string(line)};
+    Figure figure;
+    std::string value;
+    if (!(in >> figure.name >> value >> figure.unit)) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    figure.value = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0') {
+        return std::nullopt;
+    }
+    return figure;
+}
 
 double Percentile(std::vector<double> values, double fraction) {
     if (values.empty()) {

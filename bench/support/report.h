@@ -3,12 +3,24 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "bench/support/figure.h"
 #include "bench/support/phase_runner.h"
 
 namespace bench {
+
+// One line of the benchmark's output: `name value unit`.
+struct Figure {
+    std::string name;
+    double value = 0;
+    std::string unit;
+};
+
+// Writes the figure to standard output, rounded for reading.
+void PrintFigure(const Figure& figure);
+
+std::optional<Figure> ParseFigure(std::string_view line);
 
 // A bound on a figure: the most it may be, or with at_least the least.
 struct Target {

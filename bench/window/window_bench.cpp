@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/figure.h"
 #include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
 #include "bench/support/report.h"

@@ -17,7 +17,6 @@
 
 #include "app/qt/label_display.h"
 #include "bench/pipeline/sleeper_floor.h"
-#include "bench/support/figure.h"
 #include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
 #include "bench/support/report.h"
