@@ -133,6 +133,7 @@ void Press(Workers workers, int presses, const std::string& k) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names each.
 void RunLoadPhase(Workers workers, int presses, std::size_t min_item_gaps) {
     StampRecorder& shows = AttachRecorder(workers);
     auto& item_pause_ends = *new StampRecorder(kRoom);

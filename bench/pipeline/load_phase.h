@@ -13,6 +13,7 @@ enum class Workers { kPipeline, kFloor };
 // With one press it goes on until it has seen min_item_gaps gaps within drains, and prints the
 // timing of the Shows: each gap within a drain and each pause between drains a sample of its
 // own, for the run to pool with other one-press phases beside it. Prints its figures exactly.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names each.
 void RunLoadPhase(Workers workers, int presses, std::size_t min_item_gaps);
 
 }  // namespace bench

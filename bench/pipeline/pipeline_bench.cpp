@@ -17,6 +17,8 @@
 
 namespace {
 
+using bench::FigureName;
+using bench::Percentile;
 using bench::Report;
 using bench::Workers;
 
@@ -62,6 +64,7 @@ int RunPhaseHere(const std::vector<std::string>& args) {
 }
 
 // The figures of all but the pipeline prefixed with their kind; thousands of presses need room.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): each call names its phase.
 Report::Phase Phase(const std::string& kind, int presses, std::size_t min_item_gaps = 0) {
     bench::Command command{bench::SelfPath(), "--phase", kind, std::to_string(presses)};
     if (min_item_gaps > 0) {
@@ -94,9 +97,10 @@ void MeasureOnePress(Report& report, const std::string& run) {
         for (const std::string name : {"item_interval_overshoot", "cycle_pause_overshoot"}) {
             const auto& values = pooled[name + "_ms"];
             const std::string named = phases[first].prefix + name;
-            report.Add({named + "_median_ms" + run, bench::Percentile(values, 0.5), "ms"});
-            report.Add({named + "_p99_ms" + run, bench::Percentile(values, 0.99), "ms"});
-            report.Add({named + "_samples" + run, static_cast<double>(values.size()), "count"});
+            report.Add({FigureName({named, "_median_ms", run}), Percentile(values, 0.5), "ms"});
+            report.Add({FigureName({named, "_p99_ms", run}), Percentile(values, 0.99), "ms"});
+            report.Add({FigureName({named, "_samples", run}), static_cast<double>(values.size()),
+                        "count"});
         }
     }
     report.AddRatio(
@@ -110,7 +114,9 @@ void AddCollapsedRuns(Report& report, const std::string& prefix, const std::stri
     for (const auto& run : runs) {
         // NaN, from a run that showed nothing, counts too.
         collapsed +=
-            report.Value(prefix + "shows_per_appended_item" + k + run) >= kCollapsedBelow ? 0 : 1;
+            report.Value(FigureName({prefix, "shows_per_appended_item", k, run})) >= kCollapsedBelow
+                ? 0
+                : 1;
     }
     report.Add({prefix + "collapsed_runs" + k, static_cast<double>(collapsed), "count"});
 }
@@ -121,7 +127,7 @@ void AddStartCommand(Report& report, const std::string& prefix, const std::strin
                      const std::vector<double>& durations) {
     report.Add({prefix + "start_command_median_ms",
                 report.Value(prefix + "start_command_median_ms" + k), "ms"});
-    report.Add({prefix + "start_command_p99_ms", bench::Percentile(durations, 0.99), "ms"});
+    report.Add({prefix + "start_command_p99_ms", Percentile(durations, 0.99), "ms"});
     report.Add({prefix + "start_command_samples", static_cast<double>(durations.size()), "count"});
 }
 
@@ -141,7 +147,7 @@ bool MeasureScale(Report& report, int presses) {
         for (const char* name :
              {"cpu_per_wall", "shows_per_appended_item", "start_command_median_ms",
               "start_command_p99_ms", "rss_per_press_kib"}) {
-            report.AddSpread(prefix + name + k, runs);
+            report.AddSpread(FigureName({prefix, name, k}), runs);
         }
         AddCollapsedRuns(report, prefix, k, runs);
         if (presses == kScalePresses[0] && prefix != "busy_") {

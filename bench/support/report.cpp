@@ -50,7 +50,7 @@ std::optional<bool> ParseCheck(const std::vector<std::string>& args, const char*
     for (const auto& arg : args) {
         if (arg == "-h" || arg == "--help") {
             std::printf("%s", usage);
-            std::exit(0);
+            std::exit(0);  // NOLINT(concurrency-mt-unsafe): no other thread runs yet.
         }
         if (arg != "--check") {
             std::fprintf(stderr, "%s", usage);
@@ -66,6 +66,14 @@ void Pool(Samples& into, const Samples& from, const std::string& prefix) {
         auto& pooled = into[prefix + name];
         pooled.insert(pooled.end(), values.begin(), values.end());
     }
+}
+
+std::string FigureName(std::initializer_list<std::string_view> parts) {
+    std::string name;
+    for (const auto part : parts) {
+        name += part;
+    }
+    return name;
 }
 
 std::vector<std::string> RunSuffixes(int runs) {
@@ -96,6 +104,7 @@ std::optional<std::vector<Samples>> Report::RunTogether(const std::vector<Phase>
                !RoomForPresses(program_.c_str(), phase.room_for_presses);
     });
     std::vector<Command> commands;
+    commands.reserve(phases.size());
     for (const auto& phase : phases) {
         commands.push_back(phase.command);
     }
@@ -184,6 +193,7 @@ void Report::AddSpread(const std::string& name, const std::vector<std::string>& 
     Add({name + "_max", Percentile(values, 1), unit});
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): each call names its figures.
 void Report::AddSpreads(const std::vector<std::string>& names,
                         const std::vector<std::string>& runs) {
     for (const auto& name : names) {

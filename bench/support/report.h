@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ void Pool(Samples& into, const Samples& from, const std::string& prefix = "");
 // --help writes usage to standard output and leaves with 0; anything else writes it to standard
 // error and gives nullopt.
 std::optional<bool> ParseCheck(const std::vector<std::string>& args, const char* usage);
+
+// A figure's name from its parts, in order.
+std::string FigureName(std::initializer_list<std::string_view> parts);
 
 // The suffixes of runs 1 to runs of one phase: _run1, _run2, ...
 std::vector<std::string> RunSuffixes(int runs);
@@ -92,6 +96,7 @@ public:
     // Adds the median of the figures named name + each run's suffix, as name, with their least
     // and greatest as name_min and name_max; nothing if one is missing.
     void AddSpread(const std::string& name, const std::vector<std::string>& runs);
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): each call names its figures.
     void AddSpreads(const std::vector<std::string>& names, const std::vector<std::string>& runs);
     // Nothing if either is missing.
     void AddRatio(const Ratio& ratio);

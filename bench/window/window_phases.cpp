@@ -1,6 +1,9 @@
 #include "bench/window/window_phases.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QString>
 #include <QTimer>
@@ -10,11 +13,14 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/qt/form1.h"
+#include "app/qt/identity.h"
 #include "app/qt/label_display.h"
 #include "bench/pipeline/sleeper_floor.h"
 #include "bench/support/phase_runner.h"
@@ -22,7 +28,6 @@
 #include "bench/support/report.h"
 #include "bench/window/display_latency_probe.h"
 #include "bench/window/observed_application.h"
-#include "bench/window/program_window.h"
 #include "bench/window/shown_timer.h"
 #include "pipeline/item_list.h"
 
@@ -51,6 +56,33 @@ constexpr double kMostGrowthPercent = 5;
 long ListLengthBound(int presses) {
     constexpr long kItemsPerProducer = (300 + 25) / 50 + 1;
     return 2L * presses * kItemsPerProducer;
+}
+
+// The program's window as its entry builds it, identity applied before the form, with its start
+// button pressed presses times, one pass of the event loop after each, as clicks come.
+std::unique_ptr<app::TForm1> ShowProgramWindow(int presses) {
+    app::ApplyIdentity();
+    auto form = std::make_unique<app::TForm1>();
+    form->show();
+    auto* button = form->findChild<QPushButton*>(QStringLiteral("Button1"));
+    for (int i = 0; i < presses; ++i) {
+        button->click();
+        QCoreApplication::processEvents();
+    }
+    return form;
+}
+
+QLabel& LabelOf(const QWidget& form) { return *form.findChild<QLabel*>(QStringLiteral("Label1")); }
+
+void RunEventLoopFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer end;
+    end.setObjectName(QLatin1String(kBenchObject));
+    end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    end.start(duration);
+    loop.exec();
 }
 
 double SecondsSince(Clock::time_point start) {
@@ -102,11 +134,10 @@ void MeasureLag(const WindowPhase& phase) {
 
 void RunDisplayLatencyPhase(const WindowPhase& phase) {
     ObservedApplication application;
-    ProgramWindow window;
-    window.Press(phase.presses);
+    const auto window = ShowProgramWindow(phase.presses);
     RunEventLoopFor(kSettle);
 
-    DisplayLatencyProbe display(window.Label());
+    DisplayLatencyProbe display(LabelOf(*window));
     application.SetObserver([&display] { display.LookAtLabel(); });
     RunEventLoopAtLeast(phase,
                         [&display] { return display.LatenciesMs().size() + display.Unresolved(); });
@@ -126,12 +157,11 @@ void RunDisplayLatencyPhase(const WindowPhase& phase) {
 
 void RunUiLoadPhase(const WindowPhase& phase) {
     ObservedApplication application;
-    ProgramWindow window;
-    window.Press(phase.presses);
+    const auto window = ShowProgramWindow(phase.presses);
     RunEventLoopFor(kSettleManyPresses);
 
     // Whether the label still changes once a frame: its text looked at after each event.
-    const QLabel& label = window.Label();
+    const QLabel& label = LabelOf(*window);
     QString last_text = label.text();
     long label_changes = 0;
     application.SetObserver([&] {
@@ -192,8 +222,7 @@ void RunCpuPhase(const WindowPhase& phase) {
     ObservedApplication application;
     // The window's own display is the one attached: nothing of the benchmark's in between. The
     // hand-over's events are only counted, which costs the UI thread two clock reads each.
-    ProgramWindow window;
-    window.Press(phase.presses);
+    const auto window = ShowProgramWindow(phase.presses);
     RunEventLoopFor(kSettle);
 
     application.Tally(true);
@@ -208,7 +237,7 @@ void RunCpuPhase(const WindowPhase& phase) {
     // at a frame's end.
     PrintExact("ui_wakeups_per_second" + K(phase),
                static_cast<double>(application.HandOverEvents()) / wall, "1/s");
-    const QScreen* screen = window.Label().screen();
+    const QScreen* screen = LabelOf(*window).screen();
     PrintExact("screen_frame_rate_hz", screen != nullptr ? screen->refreshRate() : 0, "Hz");
     LeavePhase();
 }
@@ -216,14 +245,13 @@ void RunCpuPhase(const WindowPhase& phase) {
 void RunClosePhase(const WindowPhase& phase) {
     {
         const ObservedApplication application;
-        ProgramWindow window;
-        window.Press(phase.presses);
+        const auto window = ShowProgramWindow(phase.presses);
         RunEventLoopFor(kSettleManyPresses);
         QTimer::singleShot(0, [&window] {
             PrintSample("close_requested_ns",
                         static_cast<double>(Clock::now().time_since_epoch().count()), "ns");
             std::fflush(stdout);
-            window.Close();
+            window->close();
         });
         QApplication::exec();
     }
@@ -261,8 +289,7 @@ void RunStartupPhase(int runs, int launches) {
 
 void RunSoak(int presses, int minutes) {
     const ObservedApplication application;
-    ProgramWindow window;
-    window.Press(presses);
+    const auto window = ShowProgramWindow(presses);
 
     std::size_t longest_this_minute = 0;
     std::size_t longest = 0;
