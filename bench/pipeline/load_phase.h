@@ -2,23 +2,18 @@
 
 #include <cstddef>
 
-#include "bench/pipeline/phase_workers.h"
-
 namespace bench {
 
-struct LoadPhase {
-    Workers workers = Workers::kPipeline;
-    int presses = 1;
-    double min_seconds = 5;
-    // With one press, go on until this many gaps within drains have been seen.
-    std::size_t min_item_gaps = 0;
-    double max_seconds = 40;
-};
+// What a phase starts: the real workers, or the floor's bare sleepers.
+enum class Workers { kPipeline, kFloor };
 
-// Starts the workers phase.presses times, lets them settle, then measures processor time per
-// wall second and, with one press, the timing of the Shows: each gap within a drain, each
-// pause between drains and each gap between drains as a sample of its own, for the run to pool
-// with other one-press phases beside it. Prints its figures exactly.
-void RunLoadPhase(const LoadPhase& phase);
+// Starts the workers presses times (from 1000 presses on timing each start command, for its
+// samples, median and 99th percentile, and measuring the memory the presses add), lets them
+// settle, then measures for 5 s processor time per wall second and Shows per item appended.
+// With one press it goes on until it has seen min_item_gaps gaps within drains, and prints the
+// timing of the Shows: each gap within a drain and each pause between drains a sample of its
+// own, for the run to pool with other one-press phases beside it. Prints its figures exactly.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names each.
+void RunLoadPhase(Workers workers, int presses, std::size_t min_item_gaps);
 
 }  // namespace bench

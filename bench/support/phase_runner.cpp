@@ -1,118 +1,66 @@
 #include "bench/support/phase_runner.h"
 
 #include <sys/prctl.h>
-#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace bench {
 namespace {
 
-// No phase measures for this long: one still running then is stuck, and its alarm ends it.
 constexpr unsigned kPhaseDeadlineSeconds = 300;
 
-// In a child just forked: it dies with the benchmark, even when that is killed. A phase's
-// workers never stop, so one left behind would hold its thousands of threads.
-void DieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
-
-struct Started {
-    pid_t pid = -1;
-    int output = -1;
-};
-
-// Starts command with its standard output on a pipe; pid -1 when it could not.
-Started Start(const Command& command) {
-    std::vector<std::string> words = command.words;
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-
-    int ends[2];
-    if (pipe(ends) != 0) {
-        return {};
+FILE* Start(const Command& command) {
+    std::string line = "exec";
+    // Each word single-quoted for the shell that popen runs; none of them holds a quote.
+    for (const auto& word : command) {
+        line.append(" '").append(word).append("'");
     }
     std::fflush(stdout);
-    const pid_t child = fork();
-    if (child < 0) {
-        close(ends[0]);
-        close(ends[1]);
-        return {};
-    }
-    if (child == 0) {
-        DieWithParent();
-        // An alarm outlives exec.
-        alarm(kPhaseDeadlineSeconds);
-        dup2(ends[1], STDOUT_FILENO);
-        close(ends[0]);
-        close(ends[1]);
-        execv(command.path.c_str(), argv.data());
-        _exit(127);
-    }
-    close(ends[1]);
-    return {child, ends[0]};
+    return popen(line.c_str(), "r");
 }
 
-// Reads what it wrote until it ends, and reaps it. nullopt unless it ended with status 0.
-std::optional<std::vector<std::string>> Finish(const Started& started) {
-    std::string output;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(started.output, buffer, sizeof buffer);
-        if (got > 0) {
-            output.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            break;
-        }
+// Reads what it wrote until it ends; nullopt unless it ended with status 0. One that fills its
+// pipe meanwhile waits, which delays only its end, since a phase writes once it has measured.
+std::optional<std::vector<std::string>> Finish(FILE* output) {
+    std::vector<std::string> lines;
+    char* line = nullptr;
+    std::size_t size = 0;
+    for (ssize_t got = 0; (got = getline(&line, &size, output)) > 0;) {
+        lines.emplace_back(line, static_cast<std::size_t>(got - (line[got - 1] == '\n' ? 1 : 0)));
     }
-    close(started.output);
-
-    int status = 0;
-    while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::free(line);
+    const int status = pclose(output);
+    const auto ended = std::chrono::steady_clock::now().time_since_epoch();
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return std::nullopt;
     }
-
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t end = output.find('\n', start);
-        if (end == std::string::npos) {
-            end = output.size();
-        }
-        lines.push_back(output.substr(start, end - start));
-        start = end + 1;
-    }
+    lines.push_back(std::string(kSamplePrefix) + "ended_ns " +
+                    std::to_string(std::chrono::nanoseconds(ended).count()) + " ns");
     return lines;
 }
 
 }  // namespace
 
+std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
 std::optional<std::vector<std::vector<std::string>>> RunTogether(
     const std::vector<Command>& commands) {
-    std::vector<Started> started;
+    std::vector<FILE*> started;
     started.reserve(commands.size());
     for (const auto& command : commands) {
         started.push_back(Start(command));
     }
-    // Each is read to its end in turn; one that fills its pipe meanwhile waits, which delays
-    // only its exit, since a phase writes once it has measured.
     bool failed = false;
     std::vector<std::vector<std::string>> outputs;
-    for (const auto& one : started) {
-        if (one.pid < 0) {
-            failed = true;
-            continue;
-        }
-        auto lines = Finish(one);
+    for (FILE* output : started) {
+        auto lines = output != nullptr ? Finish(output) : std::nullopt;
         failed |= !lines;
         outputs.push_back(lines ? std::move(*lines) : std::vector<std::string>{});
     }
@@ -122,12 +70,37 @@ std::optional<std::vector<std::vector<std::string>>> RunTogether(
     return outputs;
 }
 
+void BecomePhase() {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    alarm(kPhaseDeadlineSeconds);
+}
+
+void PrintExact(const std::string& name, double value, const std::string& unit) {
+    std::printf("%s %.17g %s\n", name.c_str(), value, unit.c_str());
+}
+
+void PrintSample(const std::string& name, double value, const std::string& unit) {
+    PrintExact(std::string(kSamplePrefix) + name, value, unit);
+}
+
+void LeavePhase(int status) {
+    std::fflush(stdout);
+    std::_Exit(status);
+}
+
+void Reap(pid_t child) {
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 BusyLoops::BusyLoops(int count) {
     std::fflush(stdout);
     for (int i = 0; i < count; ++i) {
         const pid_t child = fork();
         if (child == 0) {
-            DieWithParent();
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // Nor does it hold the output of a phase it runs beside.
+            close(STDOUT_FILENO);
             volatile unsigned long spins = 0;
             for (;;) {
                 spins = spins + 1;
@@ -142,19 +115,8 @@ BusyLoops::BusyLoops(int count) {
 BusyLoops::~BusyLoops() {
     for (const pid_t child : children_) {
         kill(child, SIGKILL);
+        Reap(child);
     }
-    for (const pid_t child : children_) {
-        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-}
-
-std::optional<std::vector<std::string>> RunProgram(const Command& command) {
-    auto outputs = RunTogether({command});
-    if (!outputs) {
-        return std::nullopt;
-    }
-    return std::move(outputs->front());
 }
 
 }  // namespace bench

@@ -5,26 +5,15 @@ namespace bench {
 // Processor time used so far by all threads of this process, in seconds.
 double ProcessCpuSeconds();
 
-// Processor time used so far by the calling thread, in seconds.
-double ThreadCpuSeconds();
-
-// Context switches of this process so far: waits it chose (sleeps, lock waits) and
-// preemptions.
-struct ContextSwitches {
-    long voluntary = 0;
-    long involuntary = 0;
-};
-ContextSwitches ProcessContextSwitches();
-
 // Resident memory of this process, in KiB.
 double ResidentKiB();
 
-// Threads of this process now.
-long ThreadCount();
+// Processors this process may run on (its affinity mask).
+long UsableCores();
 
-// Thread ids still free for this process to take: the least of what the system's pid limit,
-// its thread limit and this user's limit of processes leave, given every thread that runs now.
-long SpareThreadIds();
+// From this many usable cores on, the processors carry thousands of presses: below it only the
+// figures of the fewest presses are targets.
+inline constexpr long kManyCores = 12;
 
 // Thread ids a phase of thousands of presses leaves to the rest of the machine beyond its own:
 // a machine out of them fails every other program's forks too.
@@ -35,14 +24,10 @@ inline constexpr long kSpareThreadIds = 4000;
 // presses were all started within a minute, 8000 not in five.
 inline constexpr long kMostPressesPerCore = 2000;
 
-// Whether presses sets of three workers would leave kSpareThreadIds, and the usable cores can
-// start them (kMostPressesPerCore); if not, says so on standard error, as program.
+// Whether presses sets of three workers would leave kSpareThreadIds of what the system's pid
+// limit, its thread limit and this user's limit of processes leave, given every thread that runs
+// now, and the usable cores can start them (kMostPressesPerCore); if not, says so on standard
+// error, as program.
 bool RoomForPresses(const char* program, int presses);
-
-// Processors this process may run on (its affinity mask).
-long UsableCores();
-
-// Processors online, as the standard library sees them.
-long OnlineCores();
 
 }  // namespace bench

@@ -1,50 +1,59 @@
 #include "bench/support/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <utility>
 
-#include "bench/support/percentile.h"
-#include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
 
 namespace bench {
-namespace {
 
-struct Output {
-    std::vector<Figure> figures;
-    Samples samples;
-};
+void PrintFigure(const Figure& figure) {
+    const bool whole =
+        figure.unit == "count" || figure.unit == "bool" || std::fabs(figure.value) >= 10000;
+    std::printf(whole ? "%s %.0f %s\n" : "%s %.4g %s\n", figure.name.c_str(), figure.value,
+                figure.unit.c_str());
+    std::fflush(stdout);
+}
 
-// Splits a phase's lines into its figures and its samples; nullopt at a stray line.
-std::optional<Output> Parse(const std::vector<std::string>& lines, const std::string& program) {
-    Output output;
-    for (const auto& line : lines) {
-        auto figure = ParseFigure(line);
-        if (!figure) {
-            std::fprintf(stderr, "%s: stray output: %s\n", program.c_str(), line.c_str());
-            return std::nullopt;
-        }
-        if (figure->name.starts_with(kSamplePrefix)) {
-            output.samples[figure->name.substr(kSamplePrefix.size())].push_back(figure->value);
-        } else {
-            output.figures.push_back(std::move(*figure));
-        }
+std::optional<Figure> ParseFigure(std::string_view line) {
+    std::istringstream in{std::string(line)};
+    Figure figure;
+    std::string value;
+    if (!(in >> figure.name >> value >> figure.unit)) {
+        return std::nullopt;
     }
-    return output;
+    char* end = nullptr;
+    figure.value = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0') {
+        return std::nullopt;
+    }
+    return figure;
 }
 
-std::string Named(const Report::Naming& naming, const std::string& name) {
-    return naming.prefix + name + naming.suffix;
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
-}  // namespace
-
-std::optional<bool> ParseCheck(const std::vector<std::string>& args) {
+std::optional<bool> ParseCheck(const std::vector<std::string>& args, const char* usage) {
     bool check = false;
     for (const auto& arg : args) {
+        if (arg == "-h" || arg == "--help") {
+            std::printf("%s", usage);
+            std::exit(0);  // NOLINT(concurrency-mt-unsafe): no other thread runs yet.
+        }
         if (arg != "--check") {
+            std::fprintf(stderr, "%s", usage);
             return std::nullopt;
         }
         check = true;
@@ -52,11 +61,11 @@ std::optional<bool> ParseCheck(const std::vector<std::string>& args) {
     return check;
 }
 
-int ExitStatus(bool broken, bool check, int missed) {
-    if (broken) {
-        return 2;
+void Pool(Samples& into, const Samples& from, const std::string& prefix) {
+    for (const auto& [name, values] : from) {
+        auto& pooled = into[prefix + name];
+        pooled.insert(pooled.end(), values.begin(), values.end());
     }
-    return check && missed > 0 ? 1 : 0;
 }
 
 std::string FigureName(std::initializer_list<std::string_view> parts) {
@@ -75,117 +84,147 @@ std::vector<std::string> RunSuffixes(int runs) {
     return suffixes;
 }
 
-Report::Report(std::string program) : program_(std::move(program)) {}
+Report::Report(std::string program) : program_(std::move(program)) {
+    Add({"cores", static_cast<double>(UsableCores()), "count"});
+}
 
 void Report::Add(const Figure& figure) {
     PrintFigure(figure);
     figures_[figure.name] = figure;
 }
 
-void Report::AddCores() {
-    Add({"cores", static_cast<double>(UsableCores()), "count"});
-    Add({"cores_online", static_cast<double>(OnlineCores()), "count"});
-}
-
-const Figure* Report::Find(const std::string& name) const {
+double Report::Value(const std::string& name) const {
     const auto found = figures_.find(name);
-    return found == figures_.end() ? nullptr : &found->second;
-}
-
-std::optional<Samples> Report::Run(const Phase& phase) {
-    auto outputs = RunTogether({phase});
-    if (!outputs) {
-        return std::nullopt;
-    }
-    return std::move(outputs->front());
+    return found == figures_.end() ? std::nan("") : found->second.value;
 }
 
 std::optional<std::vector<Samples>> Report::RunTogether(const std::vector<Phase>& phases) {
+    skipped_ = std::any_of(phases.begin(), phases.end(), [this](const Phase& phase) {
+        return phase.room_for_presses > 0 &&
+               !RoomForPresses(program_.c_str(), phase.room_for_presses);
+    });
     std::vector<Command> commands;
     commands.reserve(phases.size());
     for (const auto& phase : phases) {
-        commands.push_back({phase.path, phase.words});
+        commands.push_back(phase.command);
     }
-    const auto lines = bench::RunTogether(commands);
+    const auto lines = skipped_ ? std::nullopt : bench::RunTogether(commands);
     if (!lines) {
-        std::string command;
-        for (const auto& word : phases.front().words) {
-            command += command.empty() ? "" : " ";
-            command += word;
+        std::string words;
+        for (const auto& word : phases.front().command) {
+            words += " " + word;
         }
-        std::fprintf(stderr, "%s: %s%s failed\n", program_.c_str(), command.c_str(),
-                     phases.size() > 1 ? " (or one beside it)" : "");
+        broken_ |= !skipped_;
+        if (!skipped_) {
+            std::fprintf(stderr, "%s:%s failed%s\n", program_.c_str(), words.c_str(),
+                         phases.size() > 1 ? " (or one beside it)" : "");
+        }
         return std::nullopt;
     }
-    // Sums and counts of each figure, by its name as added, in the order first seen.
-    std::vector<std::pair<Figure, int>> sums;
-    std::vector<Samples> samples;
+    // Sums and counts of each figure, by its name as added.
+    std::map<std::string, std::pair<Figure, int>> sums;
+    std::vector<Samples> samples(phases.size());
     for (std::size_t i = 0; i < phases.size(); ++i) {
-        auto output = Parse((*lines)[i], program_);
-        if (!output) {
-            return std::nullopt;
-        }
-        for (const auto& figure : output->figures) {
-            const std::string name = Named(phases[i].naming, figure.name);
-            const auto found = std::find_if(sums.begin(), sums.end(), [&name](const auto& sum) {
-                return sum.first.name == name;
-            });
-            if (found == sums.end()) {
-                sums.push_back({{name, figure.value, figure.unit}, 1});
-            } else {
-                found->first.value += figure.value;
-                ++found->second;
+        for (const auto& line : (*lines)[i]) {
+            auto figure = ParseFigure(line);
+            if (!figure) {
+                std::fprintf(stderr, "%s: stray output: %s\n", program_.c_str(), line.c_str());
+                broken_ = true;
+                return std::nullopt;
             }
+            if (figure->name.starts_with(kSamplePrefix)) {
+                samples[i][figure->name.substr(kSamplePrefix.size())].push_back(figure->value);
+                continue;
+            }
+            figure->name = phases[i].prefix + figure->name + phases[i].suffix;
+            auto& [sum, count] =
+                sums.try_emplace(figure->name, Figure{figure->name, 0, figure->unit}, 0)
+                    .first->second;
+            sum.value += figure->value;
+            ++count;
         }
-        samples.push_back(std::move(output->samples));
     }
-    for (auto& [figure, count] : sums) {
-        figure.value /= count;
-        Add(figure);
+    for (auto& [name, sum] : sums) {
+        Add({name, sum.first.value / sum.second, sum.first.unit});
     }
     return samples;
 }
 
-void Report::AddSpread(const std::string& name, const std::vector<std::string>& suffixes) {
+std::optional<Samples> Report::Run(const Phase& phase) {
+    auto samples = RunTogether({phase});
+    return samples ? std::optional<Samples>(std::move(samples->front())) : std::nullopt;
+}
+
+std::optional<Samples> Report::RunTurned(std::vector<Phase> phases,
+                                         const std::vector<std::string>& runs,
+                                         const std::vector<Ratio>& ratios) {
+    Samples pooled;
+    for (const auto& run : runs) {
+        for (auto& phase : phases) {
+            phase.suffix = run;
+            const auto samples = Run(phase);
+            if (!samples) {
+                return std::nullopt;
+            }
+            Pool(pooled, *samples, phase.prefix);
+        }
+        std::rotate(phases.begin(), phases.begin() + 1, phases.end());
+        for (const auto& ratio : ratios) {
+            AddRatio({ratio.name + run, ratio.numerator + run, ratio.denominator + run});
+        }
+    }
+    for (const auto& ratio : ratios) {
+        AddSpread(ratio.name, runs);
+    }
+    return pooled;
+}
+
+void Report::AddSpread(const std::string& name, const std::vector<std::string>& runs) {
     std::vector<double> values;
-    std::string unit;
-    for (const auto& suffix : suffixes) {
-        const Figure* figure = Find(name + suffix);
-        if (figure == nullptr) {
+    for (const auto& run : runs) {
+        values.push_back(Value(name + run));
+        if (std::isnan(values.back())) {
             return;
         }
-        values.push_back(figure->value);
-        unit = figure->unit;
     }
+    const std::string unit = figures_[name + runs.front()].unit;
     Add({name, Percentile(values, 0.5), unit});
     Add({name + "_min", Percentile(values, 0), unit});
     Add({name + "_max", Percentile(values, 1), unit});
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): each call names its figures.
-void Report::AddRatio(const std::string& name, const std::string& numerator,
-                      const std::string& denominator) {
-    const Figure* top = Find(numerator);
-    const Figure* bottom = Find(denominator);
-    if (top != nullptr && bottom != nullptr && bottom->value > 0) {
-        Add({name, top->value / bottom->value, "ratio"});
+void Report::AddSpreads(const std::vector<std::string>& names,
+                        const std::vector<std::string>& runs) {
+    for (const auto& name : names) {
+        AddSpread(name, runs);
     }
 }
 
-int Report::AddVerdicts(const std::vector<Target>& targets) {
+void Report::AddRatio(const Ratio& ratio) {
+    const double top = Value(ratio.numerator);
+    const double bottom = Value(ratio.denominator);
+    if (!std::isnan(top) && bottom > 0) {
+        Add({ratio.name, top / bottom, "ratio"});
+    }
+}
+
+int Report::Verdicts(const std::vector<Target>& targets, bool check) {
     int met = 0;
-    int missed = 0;
     for (const Target& target : targets) {
-        const Figure* figure = Find(target.name);
-        const bool ok = figure != nullptr && (target.at_least ? figure->value >= target.bound
-                                                              : figure->value <= target.bound);
+        const double value = Value(target.name);
+        const bool ok = target.at_least ? value >= target.bound : value <= target.bound;
         Add({"target_" + target.name, target.bound, target.unit});
         Add({"met_" + target.name, ok ? 1.0 : 0.0, "bool"});
-        (ok ? met : missed) += 1;
+        met += ok ? 1 : 0;
     }
+    const auto missed = static_cast<int>(targets.size()) - met;
     Add({"targets_met", static_cast<double>(met), "count"});
     Add({"targets_missed", static_cast<double>(missed), "count"});
-    return missed;
+    if (broken_) {
+        return 2;
+    }
+    return check && missed > 0 ? 1 : 0;
 }
 
 }  // namespace bench

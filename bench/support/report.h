@@ -7,9 +7,21 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/support/figure.h"
+#include "bench/support/phase_runner.h"
 
 namespace bench {
+
+// One line of the benchmark's output: `name value unit`.
+struct Figure {
+    std::string name;
+    double value = 0;
+    std::string unit;
+};
+
+// Writes the figure to standard output, rounded for reading.
+void PrintFigure(const Figure& figure);
+
+std::optional<Figure> ParseFigure(std::string_view line);
 
 // A bound on a figure: the most it may be, or with at_least the least.
 struct Target {
@@ -19,15 +31,20 @@ struct Target {
     bool at_least = false;
 };
 
+// The nearest-rank percentile, fraction from 0 to 1; 0 for no values. With three runs, 0.5 is
+// the middle one.
+double Percentile(std::vector<double> values, double fraction);
+
 // Samples a phase printed one per line, pooled by name (without the sample prefix).
 using Samples = std::map<std::string, std::vector<double>>;
 
-// A benchmark's own words: none, or --check, which makes a missed target fail the run. nullopt
-// for anything else.
-std::optional<bool> ParseCheck(const std::vector<std::string>& args);
+// Adds the samples of from to into, each name prefixed.
+void Pool(Samples& into, const Samples& from, const std::string& prefix = "");
 
-// What a benchmark exits with: 2 when something broke, 1 when checking and a target was missed.
-int ExitStatus(bool broken, bool check, int missed);
+// A benchmark's own words: none, or --check, which makes a missed target fail the run. -h or
+// --help writes usage to standard output and leaves with 0; anything else writes it to standard
+// error and gives nullopt.
+std::optional<bool> ParseCheck(const std::vector<std::string>& args, const char* usage);
 
 // A figure's name from its parts, in order.
 std::string FigureName(std::initializer_list<std::string_view> parts);
@@ -42,48 +59,57 @@ public:
     explicit Report(std::string program);
 
     void Add(const Figure& figure);
+    // NaN when there is no such figure.
+    double Value(const std::string& name) const;
 
-    // Adds how many cores the run may use and how many the machine has online.
-    void AddCores();
-    const Figure* Find(const std::string& name) const;
-
-    // What goes before and after the name of each figure a phase prints.
-    struct Naming {
+    // A program to run in a process of its own, what goes before and after the name of each
+    // figure it prints, and the presses it starts when they need RoomForPresses.
+    struct Phase {
+        Command command;
         std::string prefix;
         std::string suffix;
+        int room_for_presses = 0;
     };
 
-    // A phase: a program to run in a process of its own, its name first among words.
-    struct Phase {
-        std::string path;
-        std::vector<std::string> words;
-        Naming naming;
-    };
-
-    // Runs the phase and adds its figures, named as its naming says; returns its samples. nullopt
-    // if it failed or printed a stray line.
-    std::optional<Samples> Run(const Phase& phase);
-
-    // Runs the phases side by side, all at once, and adds for each naming the mean of each figure
-    // over the phases named so; returns each phase's samples, in order.
+    // Runs the phases all at once and adds for each name the mean of the figures so named;
+    // returns each phase's samples. nullopt if one failed (the run is then broken), printed a
+    // stray line or was skipped for want of room (Skipped).
     std::optional<std::vector<Samples>> RunTogether(const std::vector<Phase>& phases);
+    std::optional<Samples> Run(const Phase& phase);
+    bool Skipped() const { return skipped_; }
 
-    // Adds the median of the figures named name + each suffix, as name, with their least and
-    // greatest as name_min and name_max; nothing if one is missing.
-    void AddSpread(const std::string& name, const std::vector<std::string>& suffixes);
+    // numerator / denominator, each name without the run's suffix when given to RunTurned.
+    struct Ratio {
+        std::string name;
+        std::string numerator;
+        std::string denominator;
+    };
 
-    // Adds numerator / denominator as name, if both are there.
+    // Runs phases back to back once for each of runs, suffixed with the run, the order turned by
+    // one each run so that a drift in the machine's own load weighs on all alike; adds each
+    // ratio for each run, then the spread of each. Returns the samples of all, named as their
+    // phases' figures are prefixed; nullopt as Run.
+    std::optional<Samples> RunTurned(std::vector<Phase> phases,
+                                     const std::vector<std::string>& runs,
+                                     const std::vector<Ratio>& ratios);
+
+    // Adds the median of the figures named name + each run's suffix, as name, with their least
+    // and greatest as name_min and name_max; nothing if one is missing.
+    void AddSpread(const std::string& name, const std::vector<std::string>& runs);
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): each call names its figures.
-    void AddRatio(const std::string& name, const std::string& numerator,
-                  const std::string& denominator);
+    void AddSpreads(const std::vector<std::string>& names, const std::vector<std::string>& runs);
+    // Nothing if either is missing.
+    void AddRatio(const Ratio& ratio);
 
-    // Adds target_ and met_ lines for each target, then targets_met and targets_missed.
-    // Returns how many were missed.
-    int AddVerdicts(const std::vector<Target>& targets);
+    // Adds target_ and met_ lines for each target, then targets_met and targets_missed; returns
+    // the exit status: 2 when a phase broke, 1 when checking and a target was missed, else 0.
+    int Verdicts(const std::vector<Target>& targets, bool check);
 
 private:
     std::string program_;
     std::map<std::string, Figure> figures_;
+    bool skipped_ = false;
+    bool broken_ = false;
 };
 
 }  // namespace bench

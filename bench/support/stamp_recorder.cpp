@@ -13,10 +13,6 @@ StampRecorder::StampRecorder(std::size_t capacity)
     }
 }
 
-void StampRecorder::Open() { open_.store(true, std::memory_order_release); }
-
-void StampRecorder::Close() { open_.store(false, std::memory_order_release); }
-
 void StampRecorder::Record() {
     if (!open_.load(std::memory_order_acquire)) {
         return;
@@ -27,8 +23,6 @@ void StampRecorder::Record() {
         stamps_[slot].store(now, std::memory_order_release);
     }
 }
-
-std::size_t StampRecorder::Claimed() const { return claimed_.load(std::memory_order_acquire); }
 
 std::vector<std::int64_t> StampRecorder::Stamps() const {
     const std::size_t filled = std::min(Claimed(), capacity_);

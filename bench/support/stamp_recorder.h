@@ -14,14 +14,14 @@ class StampRecorder {
 public:
     explicit StampRecorder(std::size_t capacity);
 
-    void Open();
-    void Close();
+    void Open() { open_.store(true, std::memory_order_release); }
+    void Close() { open_.store(false, std::memory_order_release); }
 
     // Marks now, while open and while there is room.
     void Record();
 
     // Marks claimed while open, those beyond the room included.
-    std::size_t Claimed() const;
+    std::size_t Claimed() const { return claimed_.load(std::memory_order_acquire); }
 
     // Nanoseconds of the steady clock, in the order they were claimed; with one marking
     // thread that is the order of time.

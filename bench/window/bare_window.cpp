@@ -1,28 +1,20 @@
-// The least a Qt program does to show a window, of the program's title and size, for the
-// program's start-up to be set against. Built twice: empty, and holding what the program's
-// window holds, a push button and a label with text, both in the default font.
+// The least a Qt program does to show the program's window: the program's title and size, a
+// push button and a label with text, where the program's form puts them, in the default font.
+// The program's start-up is set against it.
 
 #include <QApplication>
-#include <QString>
-#include <QWidget>
-
-#ifdef THREADTEST_BENCH_WIDGETS
 #include <QLabel>
 #include <QPushButton>
-#endif
+#include <QString>
+#include <QWidget>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Test"));
     window.resize(135, 103);
-#ifdef THREADTEST_BENCH_WIDGETS
-    // Where the program's form puts them.
-    auto* button = new QPushButton(QStringLiteral("start"), &window);
-    button->setGeometry(28, 16, 57, 17);
-    auto* label = new QLabel(QStringLiteral("Label1"), &window);
-    label->setGeometry(4, 48, 109, 21);
-#endif
+    (new QPushButton(QStringLiteral("start"), &window))->setGeometry(28, 16, 57, 17);
+    (new QLabel(QStringLiteral("Label1"), &window))->setGeometry(4, 48, 109, 21);
     window.show();
     return QApplication::exec();
 }

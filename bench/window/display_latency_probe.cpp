@@ -9,12 +9,15 @@
 
 namespace bench {
 
-bool DisplayLatencyProbe::ShortText::operator==(const QString& text) const {
-    return text == QLatin1String(digits.data(), static_cast<qsizetype>(size));
+namespace {
+
+bool Same(const std::string& text, const QString& label_text) {
+    return label_text == QLatin1String(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-DisplayLatencyProbe::DisplayLatencyProbe(QLabel& label, bool checks)
-    : label_(label), display_(label), checks_(checks) {
+}  // namespace
+
+DisplayLatencyProbe::DisplayLatencyProbe(QLabel& label) : label_(label), display_(label) {
     // In place of the display just made, which goes on doing the work.
     pipeline::AttachCountDisplay(*this);
     latencies_ms_.reserve(std::size_t{1} << 20);
@@ -23,37 +26,18 @@ DisplayLatencyProbe::DisplayLatencyProbe(QLabel& label, bool checks)
 DisplayLatencyProbe::~DisplayLatencyProbe() { pipeline::DetachCountDisplay(*this); }
 
 void DisplayLatencyProbe::Show(std::string text) {
-    const auto started = Clock::now();
-    shows_.fetch_add(1, std::memory_order_relaxed);
-    if (!checks_) {
-        display_.Show(std::move(text));
-        return;
-    }
-    Waiting show{started, {}};
-    show.text.size = std::min(text.size(), show.text.digits.size());
-    std::copy_n(text.begin(), show.text.size, show.text.digits.begin());
-    const bool timed = open_.load(std::memory_order_acquire);
+    const Waiting show{Clock::now(), text};
     display_.Show(std::move(text));
     // Consumers show at once, so a check may come after a later Show's; its Show then waits
     // as one the display holds back does.
     QMetaObject::invokeMethod(
-        &label_, [this, show, timed] { Check(show, timed); }, Qt::QueuedConnection);
+        &label_, [this, show] { Check(show); }, Qt::QueuedConnection);
 }
 
-void DisplayLatencyProbe::Open() { open_.store(true, std::memory_order_release); }
-
-void DisplayLatencyProbe::Close() { open_.store(false, std::memory_order_release); }
-
-std::uint64_t DisplayLatencyProbe::Shows() const { return shows_.load(std::memory_order_relaxed); }
-
-void DisplayLatencyProbe::Check(const Waiting& show, bool timed) {
-    if (timed) {
-        unresolved_.push_back(show);
-    }
-    if (show.text == label_.text()) {
+void DisplayLatencyProbe::Check(const Waiting& show) {
+    unresolved_.push_back(show);
+    if (Same(show.text, label_.text())) {
         Resolve(unresolved_.size());
-    } else if (timed) {
-        ++stale_checks_;
     }
 }
 
@@ -71,7 +55,7 @@ void DisplayLatencyProbe::LookAtLabel() {
     // check is still to come, so all of them are.
     std::size_t shown = unresolved_.size();
     const auto found = std::find_if(unresolved_.rbegin(), unresolved_.rend(),
-                                    [&text](const Waiting& show) { return show.text == text; });
+                                    [&text](const Waiting& show) { return Same(show.text, text); });
     if (found != unresolved_.rend()) {
         shown = static_cast<std::size_t>(unresolved_.rend() - found);
     }

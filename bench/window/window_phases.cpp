@@ -1,25 +1,35 @@
 #include "bench/window/window_phases.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/qt/form1.h"
+#include "app/qt/identity.h"
+#include "app/qt/label_display.h"
 #include "bench/pipeline/sleeper_floor.h"
-#include "bench/support/figure.h"
-#include "bench/support/percentile.h"
+#include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
+#include "bench/support/report.h"
 #include "bench/window/display_latency_probe.h"
-#include "bench/window/event_tally.h"
-#include "bench/window/frame_label.h"
-#include "bench/window/loop_lag_probe.h"
 #include "bench/window/observed_application.h"
-#include "bench/window/program_window.h"
+#include "bench/window/shown_timer.h"
+#include "pipeline/item_list.h"
 
 namespace bench {
 namespace {
@@ -34,227 +44,293 @@ constexpr auto kSettleManyPresses = 2s;
 constexpr auto kStretchStep = 250ms;
 constexpr int kMostStretch = 6;
 
+constexpr auto kMinute = 60s;
+constexpr auto kLookEvery = 100ms;
+constexpr double kMostGrowthPercent = 5;
+
+// The longest the list can get with presses consumers and twice as many producers: what the
+// producers can append at their fastest (one item each per 50 ms) in the 325 ms a consumer
+// can spend away from the list (its 300 ms pause and one 25 ms pause), that is 7 each. Once
+// every consumer is draining, they take out one item each per 25 ms, as fast as twice as many
+// producers can put in at their fastest, and twice as fast as they do on average.
+long ListLengthBound(int presses) {
+    constexpr long kItemsPerProducer = (300 + 25) / 50 + 1;
+    return 2L * presses * kItemsPerProducer;
+}
+
+// The program's window as its entry builds it, identity applied before the form, with its start
+// button pressed presses times, one pass of the event loop after each, as clicks come.
+std::unique_ptr<app::TForm1> ShowProgramWindow(int presses) {
+    app::ApplyIdentity();
+    auto form = std::make_unique<app::TForm1>();
+    form->show();
+    auto* button = form->findChild<QPushButton*>(QStringLiteral("Button1"));
+    for (int i = 0; i < presses; ++i) {
+        button->click();
+        QCoreApplication::processEvents();
+    }
+    return form;
+}
+
+QLabel& LabelOf(const QWidget& form) { return *form.findChild<QLabel*>(QStringLiteral("Label1")); }
+
+void RunEventLoopFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer end;
+    end.setObjectName(QLatin1String(kBenchObject));
+    end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    end.start(duration);
+    loop.exec();
+}
+
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void Print(const std::string& name, double value, const std::string& unit) {
-    PrintFigure({name, value, unit}, true);
-}
+std::string K(const WindowPhase& phase) { return "_k" + std::to_string(phase.presses); }
 
-// Runs the event loop for duration, then on while samples() is below least, up to a bound.
+// Runs the event loop for the phase's duration, then on while samples() is short, up to a bound.
 template <typename Count>
-void RunEventLoopAtLeast(std::chrono::milliseconds duration, std::size_t least, Count samples,
-                         EventTally* tally = nullptr) {
+void RunEventLoopAtLeast(const WindowPhase& phase, Count samples) {
     const auto start = Clock::now();
-    RunEventLoopFor(duration, tally);
-    while (samples() < least && Clock::now() - start < kMostStretch * duration) {
-        RunEventLoopFor(std::chrono::duration_cast<std::chrono::milliseconds>(kStretchStep), tally);
+    RunEventLoopFor(phase.duration);
+    while (samples() < phase.least_samples &&
+           Clock::now() - start < kMostStretch * phase.duration) {
+        RunEventLoopFor(std::chrono::duration_cast<std::chrono::milliseconds>(kStretchStep));
     }
 }
 
-void PrintLag(const LoopLagProbe& probe, const std::string& k) {
-    const auto& lateness = probe.LatenessMs();
-    Print("event_loop_lag_median_ms" + k, Percentile(lateness, 0.5), "ms");
-    Print("event_loop_lag_p99_ms" + k, Percentile(lateness, 0.99), "ms");
-    Print("event_loop_lag_max_ms" + k, Percentile(lateness, 1.0), "ms");
-    Print("event_loop_lag_samples" + k, static_cast<double>(lateness.size()), "count");
-}
-
-// The workers never stop and their state is never torn down: leave without unwinding.
-[[noreturn]] void Leave() {
-    std::fflush(stdout);
-    std::_Exit(0);
+// How late a 10 ms precise timer fires on this thread while the event loop runs for the phase.
+// The timer is single shot and armed again each time it fires, so that every lateness is
+// measured from its own arming and none is carried into the next.
+void MeasureLag(const WindowPhase& phase) {
+    constexpr auto kInterval = 10ms;
+    std::vector<double> lateness_ms;
+    lateness_ms.reserve(std::size_t{1} << 16);
+    QTimer timer;
+    timer.setObjectName(QLatin1String(kBenchObject));
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    auto armed = Clock::now();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        lateness_ms.push_back(
+            std::chrono::duration<double, std::milli>(now - armed - kInterval).count());
+        armed = now;
+        timer.start(kInterval);
+    });
+    timer.start(kInterval);
+    RunEventLoopAtLeast(phase, [&lateness_ms] { return lateness_ms.size(); });
+    timer.stop();
+    PrintExact("event_loop_lag_median_ms" + K(phase), Percentile(lateness_ms, 0.5), "ms");
+    PrintExact("event_loop_lag_p99_ms" + K(phase), Percentile(lateness_ms, 0.99), "ms");
+    PrintExact("event_loop_lag_samples" + K(phase), static_cast<double>(lateness_ms.size()),
+               "count");
 }
 
 }  // namespace
 
-void RunDisplayLatencyPhase(int presses, std::chrono::milliseconds duration,
-                            std::size_t least_samples) {
-    PlatformArguments arguments;
-    ObservedApplication application(arguments.Argc(), arguments.Argv());
-    ProgramWindow window;
-    DisplayLatencyProbe display(window.Label(), true);
-    application.SetObserver([&display](const QObject* /*receiver*/, QEvent::Type /*type*/,
-                                       EventTime /*time*/) { display.LookAtLabel(); });
-    window.Press(presses);
+void RunDisplayLatencyPhase(const WindowPhase& phase) {
+    ObservedApplication application;
+    const auto window = ShowProgramWindow(phase.presses);
     RunEventLoopFor(kSettle);
 
-    const std::uint64_t shows_before = display.Shows();
-    const auto start = Clock::now();
-    display.Open();
-    RunEventLoopAtLeast(duration, least_samples,
+    DisplayLatencyProbe display(LabelOf(*window));
+    application.SetObserver([&display] { display.LookAtLabel(); });
+    RunEventLoopAtLeast(phase,
                         [&display] { return display.LatenciesMs().size() + display.Unresolved(); });
-    display.Close();
-    const double wall = SecondsSince(start);
-    const std::uint64_t shows = display.Shows() - shows_before;
-    // Time for the last timed Shows to reach the label.
+    // Those begun by now, in order, once the last of them has had time to reach the label.
+    const std::size_t timed = display.LatenciesMs().size() + display.Unresolved();
     RunEventLoopFor(500ms);
-
-    const auto k = "_k" + std::to_string(presses);
-    const auto& latencies = display.LatenciesMs();
-    Print("display_latency_median_ms" + k, Percentile(latencies, 0.5), "ms");
-    Print("display_latency_p99_ms" + k, Percentile(latencies, 0.99), "ms");
-    Print("display_latency_max_ms" + k, Percentile(latencies, 1.0), "ms");
-    Print("display_latency_samples" + k, static_cast<double>(latencies.size()), "count");
-    Print("display_stale_checks" + k, static_cast<double>(display.StaleChecks()), "count");
-    Print("display_never_shown" + k, static_cast<double>(display.Unresolved()), "count");
-    Print("display_shows_per_second" + k, static_cast<double>(shows) / wall, "1/s");
-    Leave();
+    const std::vector<double> latencies(
+        display.LatenciesMs().begin(),
+        display.LatenciesMs().begin() +
+            static_cast<long>(std::min(timed, display.LatenciesMs().size())));
+    PrintExact("display_latency_median_ms" + K(phase), Percentile(latencies, 0.5), "ms");
+    PrintExact("display_latency_p99_ms" + K(phase), Percentile(latencies, 0.99), "ms");
+    PrintExact("display_latency_samples" + K(phase), static_cast<double>(latencies.size()),
+               "count");
+    LeavePhase();
 }
 
-void RunUiLoadPhase(int presses, std::chrono::milliseconds duration, std::size_t least_samples) {
-    PlatformArguments arguments;
-    ObservedApplication application(arguments.Argc(), arguments.Argv());
-    ProgramWindow window;
-    // Counts the Shows and passes them straight on, posting nothing of its own.
-    DisplayLatencyProbe display(window.Label(), false);
-    window.Press(presses);
+void RunUiLoadPhase(const WindowPhase& phase) {
+    ObservedApplication application;
+    const auto window = ShowProgramWindow(phase.presses);
     RunEventLoopFor(kSettleManyPresses);
 
-    LoopLagProbe probe;
-    EventTally tally;
-    tally.Ignore(&probe.Timer());
-    const std::uint64_t shows_before = display.Shows();
-    const double resident_before = ResidentKiB();
-    const double cpu_before = ProcessCpuSeconds();
-    const auto start = Clock::now();
     // Whether the label still changes once a frame: its text looked at after each event.
-    const QLabel& label = window.Label();
+    const QLabel& label = LabelOf(*window);
     QString last_text = label.text();
     long label_changes = 0;
-    application.SetObserver([&](const QObject* receiver, QEvent::Type type, EventTime time) {
-        tally.Add(receiver, type, time);
+    application.SetObserver([&] {
         if (label.text() != last_text) {
             last_text = label.text();
             ++label_changes;
         }
     });
-    probe.Start();
-    RunEventLoopAtLeast(
-        duration, least_samples, [&probe] { return probe.LatenessMs().size(); }, &tally);
-    probe.Stop();
-    application.SetObserver({});
+    application.Tally(true);
+    const auto start = Clock::now();
+    MeasureLag(phase);
     const double wall = SecondsSince(start);
-    const double cpu = ProcessCpuSeconds() - cpu_before;
-    const std::uint64_t shows = display.Shows() - shows_before;
-    const double resident_after = ResidentKiB();
-
-    const auto k = "_k" + std::to_string(presses);
-    // The hand-over runs in queued calls and, paced by the screen, in its frame timer's events.
-    const double handover_seconds =
-        tally.Seconds(EventTally::kQueuedCall) + tally.Seconds(EventTally::kTimer);
-    Print("ui_busy_fraction" + k, handover_seconds / wall, "fraction");
-    // The same in the UI thread's processor time: what is left once the workers' preempting it
-    // inside the hand-over is taken out.
-    Print("ui_busy_cpu_fraction" + k,
-          (tally.CpuSeconds(EventTally::kQueuedCall) + tally.CpuSeconds(EventTally::kTimer)) / wall,
-          "fraction");
-    Print("ui_queued_call_fraction" + k, tally.Seconds(EventTally::kQueuedCall) / wall, "fraction");
-    Print("ui_repaint_fraction" + k, tally.Seconds(EventTally::kRepaint) / wall, "fraction");
-    Print("ui_all_events_fraction" + k, tally.AllSeconds() / wall, "fraction");
-    Print("handover_calls_per_second" + k,
-          static_cast<double>(tally.Events(EventTally::kQueuedCall) +
-                              tally.Events(EventTally::kTimer)) /
-              wall,
-          "1/s");
-    Print("repaints_per_second" + k, static_cast<double>(tally.Events(EventTally::kRepaint)) / wall,
-          "1/s");
-    Print("shows_per_second" + k, static_cast<double>(shows) / wall, "1/s");
-    Print("label_changes_per_second" + k, static_cast<double>(label_changes) / wall, "1/s");
-    PrintLag(probe, k);
-    Print("ui_phase_cpu_per_wall" + k, cpu / wall, "s/s");
-    Print("ui_phase_rss_growth_kib" + k, resident_after - resident_before, "KiB");
-    Print("ui_phase_threads" + k, static_cast<double>(ThreadCount()), "count");
-    Leave();
+    application.Tally(false);
+    PrintExact("ui_busy_fraction" + K(phase), application.HandOverSeconds() / wall, "fraction");
+    PrintExact("handover_calls_per_second" + K(phase),
+               static_cast<double>(application.HandOverEvents()) / wall, "1/s");
+    PrintExact("label_changes_per_second" + K(phase), static_cast<double>(label_changes) / wall,
+               "1/s");
+    LeavePhase();
 }
 
-void RunFloorPhase(int presses, std::chrono::milliseconds duration, std::size_t least_samples,
-                   const FloorPhase& floor) {
-    PlatformArguments arguments;
-    const QApplication application(arguments.Argc(), arguments.Argv());
-    std::optional<FrameLabel> label;
-    if (floor.drawing) {
-        label.emplace();
-    }
-    for (int i = 0; i < presses; ++i) {
+void RunDrawingFloorPhase(const WindowPhase& phase, bool lag) {
+    const ObservedApplication application;
+    // A bare label of the window's size and place, alone in a shown window, whose text changes
+    // once a frame: what Qt itself needs of the UI thread to show a count that changes at the
+    // screen's rate, with nothing of the program's.
+    QWidget window;
+    window.resize(135, 103);
+    auto* label = new QLabel(QStringLiteral("Label1"), &window);
+    label->setGeometry(4, 48, 109, 21);
+    window.show();
+    int changes = 0;
+    QTimer frame;
+    frame.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frame, &QTimer::timeout, label,
+                     [label, &changes] { label->setText(QString::number(100 + ++changes % 100)); });
+    frame.start(app::FrameOf(*label));
+    for (int i = 0; i < phase.presses; ++i) {
         FloorStart();
     }
     RunEventLoopFor(kSettleManyPresses);
 
-    std::optional<LoopLagProbe> probe;
-    if (floor.lag) {
-        probe.emplace();
-    }
     const double cpu_before = ProcessCpuSeconds();
-    const double ui_cpu_before = ThreadCpuSeconds();
-    const int changes_before = label ? label->Changes() : 0;
+    const int changes_before = changes;
     const auto start = Clock::now();
-    if (probe) {
-        probe->Start();
-        RunEventLoopAtLeast(duration, least_samples,
-                            [&probe] { return probe->LatenessMs().size(); });
-        probe->Stop();
+    if (lag) {
+        MeasureLag(phase);
     } else {
-        RunEventLoopFor(duration);
+        RunEventLoopFor(phase.duration);
     }
-    const double cpu = ProcessCpuSeconds() - cpu_before;
-    const double ui_cpu = ThreadCpuSeconds() - ui_cpu_before;
     const double wall = SecondsSince(start);
-
-    const auto k = "_k" + std::to_string(presses);
-    if (probe) {
-        PrintLag(*probe, k);
-    }
-    Print("cpu_per_wall" + k, cpu / wall, "s/s");
-    Print("ui_thread_cpu_per_wall" + k, ui_cpu / wall, "s/s");
-    Print("threads" + k, static_cast<double>(ThreadCount()), "count");
-    if (label) {
-        Print("label_changes_per_second" + k, (label->Changes() - changes_before) / wall, "1/s");
-    }
-    Leave();
+    PrintExact("cpu_per_wall" + K(phase), (ProcessCpuSeconds() - cpu_before) / wall, "s/s");
+    PrintExact("label_changes_per_second" + K(phase), (changes - changes_before) / wall, "1/s");
+    LeavePhase();
 }
 
-void RunCpuPhase(int presses, std::chrono::milliseconds duration, const std::string& x_display) {
-    PlatformArguments arguments(x_display);
-    ObservedApplication application(arguments.Argc(), arguments.Argv());
+void RunCpuPhase(const WindowPhase& phase) {
+    ObservedApplication application;
     // The window's own display is the one attached: nothing of the benchmark's in between. The
-    // UI thread's events are only counted, which costs it two clock reads each.
-    ProgramWindow window;
-    window.Press(presses);
+    // hand-over's events are only counted, which costs the UI thread two clock reads each.
+    const auto window = ShowProgramWindow(phase.presses);
     RunEventLoopFor(kSettle);
 
-    EventTally tally;
-    application.SetObserver([&tally](const QObject* receiver, QEvent::Type type, EventTime time) {
-        tally.Add(receiver, type, time);
-    });
+    application.Tally(true);
     const double cpu_before = ProcessCpuSeconds();
-    const double ui_cpu_before = ThreadCpuSeconds();
     const auto start = Clock::now();
-    RunEventLoopFor(duration, &tally);
+    RunEventLoopFor(phase.duration);
     const double cpu = ProcessCpuSeconds() - cpu_before;
-    const double ui_cpu = ThreadCpuSeconds() - ui_cpu_before;
     const double wall = SecondsSince(start);
-    application.SetObserver({});
+    application.Tally(false);
+    PrintExact("app_cpu_per_wall" + K(phase), cpu / wall, "s/s");
+    // Every queued call and timer event left is the hand-over's, a take woken by a worker or one
+    // at a frame's end.
+    PrintExact("ui_wakeups_per_second" + K(phase),
+               static_cast<double>(application.HandOverEvents()) / wall, "1/s");
+    const QScreen* screen = LabelOf(*window).screen();
+    PrintExact("screen_frame_rate_hz", screen != nullptr ? screen->refreshRate() : 0, "Hz");
+    LeavePhase();
+}
 
-    const auto k = "_k" + std::to_string(presses);
-    Print("app_cpu_per_wall" + k, cpu / wall, "s/s");
-    // This thread is the UI thread; the rest is the workers' and Qt's own threads'.
-    Print("app_ui_thread_cpu_per_wall" + k, ui_cpu / wall, "s/s");
-    Print("app_wall_seconds" + k, wall, "s");
-    Print("app_threads" + k, static_cast<double>(ThreadCount()), "count");
-    // Nothing of the benchmark's posts or times anything meanwhile: every queued call and timer
-    // event left is the hand-over's, a take woken by a worker or one at a frame's end.
-    const auto queued = static_cast<double>(tally.Events(EventTally::kQueuedCall));
-    const auto timers = static_cast<double>(tally.Events(EventTally::kTimer));
-    Print("ui_wakeups_per_second" + k, (queued + timers) / wall, "1/s");
-    Print("ui_queued_calls_per_second" + k, queued / wall, "1/s");
-    Print("ui_timer_events_per_second" + k, timers / wall, "1/s");
-    Print("repaints_per_second" + k, static_cast<double>(tally.Events(EventTally::kRepaint)) / wall,
-          "1/s");
-    const QScreen* screen = window.Label().screen();
-    Print("screen_frame_rate_hz", screen != nullptr ? screen->refreshRate() : 0, "Hz");
-    Leave();
+void RunClosePhase(const WindowPhase& phase) {
+    {
+        const ObservedApplication application;
+        const auto window = ShowProgramWindow(phase.presses);
+        RunEventLoopFor(kSettleManyPresses);
+        QTimer::singleShot(0, [&window] {
+            PrintSample("close_requested_ns",
+                        static_cast<double>(Clock::now().time_since_epoch().count()), "ns");
+            std::fflush(stdout);
+            window->close();
+        });
+        QApplication::exec();
+    }
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names both.
+void RunStartupPhase(int runs, int launches) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    ShownTimer timer;
+    const std::vector<std::pair<const char*, std::string>> programs = {
+        {THREADTEST_BENCH_PROGRAM, ""}, {THREADTEST_BENCH_BARE_WINDOW, "bare_widgets_"}};
+    bool failed = !timer.Ready();
+    for (const auto& program : programs) {
+        failed |= !timer.TimeLaunchMs(program.first);
+    }
+    for (const auto& run : RunSuffixes(runs)) {
+        // In turn, so that a drift in the machine's load weighs on both alike.
+        std::vector<std::vector<double>> shown_ms(programs.size());
+        for (int i = 0; i < launches * 2; ++i) {
+            const auto which = static_cast<std::size_t>(i % 2);
+            const auto shown = timer.TimeLaunchMs(programs[which].first);
+            failed |= !shown;
+            shown_ms[which].push_back(shown.value_or(0));
+        }
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            PrintExact(programs[i].second + "startup_shown_median_ms" + run,
+                       Percentile(shown_ms[i], 0.5), "ms");
+        }
+    }
+    LeavePhase(failed ? 2 : 0);
+}
+
+void RunSoak(int presses, int minutes) {
+    const ObservedApplication application;
+    const auto window = ShowProgramWindow(presses);
+
+    std::size_t longest_this_minute = 0;
+    std::size_t longest = 0;
+    QTimer look;
+    look.setInterval(kLookEvery);
+    QObject::connect(&look, &QTimer::timeout, &look, [&longest_this_minute] {
+        longest_this_minute = std::max(longest_this_minute, pipeline::Count());
+    });
+    look.start();
+
+    double resident_first = 0;
+    double resident_last = 0;
+    for (int minute = 1; minute <= minutes; ++minute) {
+        RunEventLoopFor(kMinute);
+        const double resident = ResidentKiB();
+        const auto m = "_minute_" + std::to_string(minute);
+        PrintFigure({"soak_rss_kib" + m, resident, "KiB"});
+        PrintFigure({"soak_list_length" + m, static_cast<double>(pipeline::Count()), "count"});
+        PrintFigure(
+            {"soak_list_length_max" + m, static_cast<double>(longest_this_minute), "count"});
+        longest = std::max(longest, longest_this_minute);
+        longest_this_minute = 0;
+        if (minute == 1) {
+            resident_first = resident;
+        }
+        resident_last = resident;
+    }
+
+    const double growth = (resident_last - resident_first) / resident_first * 100;
+    const bool memory_ok = growth < kMostGrowthPercent;
+    const long bound = ListLengthBound(presses);
+    const bool list_ok = static_cast<long>(longest) <= bound;
+    PrintFigure({"soak_presses", static_cast<double>(presses), "count"});
+    PrintFigure({"soak_minutes", static_cast<double>(minutes), "count"});
+    PrintFigure({"soak_rss_growth_after_minute_1_percent", growth, "percent"});
+    PrintFigure({"soak_rss_growth_target_percent", kMostGrowthPercent, "percent"});
+    PrintFigure({"soak_rss_growth_ok", memory_ok ? 1.0 : 0.0, "bool"});
+    PrintFigure({"soak_list_length_max", static_cast<double>(longest), "count"});
+    PrintFigure({"soak_list_length_bound", static_cast<double>(bound), "count"});
+    PrintFigure({"soak_list_length_bounded", list_ok ? 1.0 : 0.0, "bool"});
+    LeavePhase(memory_ok && list_ok ? 0 : 1);
 }
 
 }  // namespace bench

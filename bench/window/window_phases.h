@@ -2,41 +2,50 @@
 
 #include <chrono>
 #include <cstddef>
-#include <string>
 
 namespace bench {
 
-// Each phase runs in a process of its own (the workers never stop), starts presses sets of
-// workers and lets them settle before it measures for duration, and longer while it has fewer
-// than least_samples of its percentile's samples. All but the floor build the program's window
-// (on the offscreen platform unless told otherwise) and press its start button. Each prints its
-// figures exactly and leaves the process.
+// What a window phase is told: it starts presses sets of workers (through the program's start
+// button, or the floor's sleepers) and lets them settle, then measures for duration, and longer
+// while it has fewer than least_samples of its percentile's samples. Each phase runs in a
+// process of its own (the workers never stop), prints its figures exactly and leaves it.
+struct WindowPhase {
+    int presses = 1;
+    std::chrono::milliseconds duration{0};
+    std::size_t least_samples = 0;
+};
 
 // From each Show to the label holding its text, through the window's own display.
-[[noreturn]] void RunDisplayLatencyPhase(int presses, std::chrono::milliseconds duration,
-                                         std::size_t least_samples);
+[[noreturn]] void RunDisplayLatencyPhase(const WindowPhase& phase);
 
-// What the hand-overs cost the UI thread: the time it spends in them, in repaints and in all
-// events, and how late a 10 ms precise timer fires meanwhile.
-[[noreturn]] void RunUiLoadPhase(int presses, std::chrono::milliseconds duration,
-                                 std::size_t least_samples);
+// What the hand-overs cost the UI thread: the time it spends in them, and how late a 10 ms
+// precise timer fires meanwhile.
+[[noreturn]] void RunUiLoadPhase(const WindowPhase& phase);
 
 // What the program's window is held against: a bare Qt event loop, no window of the program's,
-// beside the pipeline benchmark's floor of bare sleeping threads.
-struct FloorPhase {
-    // A label that changes once a frame in the loop (FrameLabel), as the program's does when
-    // counts keep coming.
-    bool drawing = false;
-    // The 10 ms precise timer of the UI load phase, whose lateness is printed.
-    bool lag = false;
-};
-[[noreturn]] void RunFloorPhase(int presses, std::chrono::milliseconds duration,
-                                std::size_t least_samples, const FloorPhase& floor);
+// beside the pipeline benchmark's floor of bare sleeping threads, with a label that changes once
+// a frame, as the program's does when counts keep coming; with lag, the UI load phase's timer.
+[[noreturn]] void RunDrawingFloorPhase(const WindowPhase& phase, bool lag);
 
 // Processor time of the whole program per wall second, and how often its UI thread is woken
-// for the hand-over, against the screen's frame rate; on the X display named, if one is, as
-// the program runs on X11 (the X server's own work is not counted then).
-[[noreturn]] void RunCpuPhase(int presses, std::chrono::milliseconds duration,
-                              const std::string& x_display);
+// for the hand-over, against the screen's frame rate.
+[[noreturn]] void RunCpuPhase(const WindowPhase& phase);
+
+// Closes the window once the workers have settled, as its close button does, and leaves as the
+// program's entry does, by returning; the sample close_requested_ns is the moment of the close.
+[[noreturn]] void RunClosePhase(const WindowPhase& phase);
+
+// On the X server DISPLAY names, which has no window manager (xvfb-run's), launches the program
+// and the bare window of bare_window.cpp in turn, launches of each per run, after one of each
+// that fills the file and font caches, and prints each run's median time to the window being
+// mapped (ShownTimer) as startup_shown_median_ms_runN and its floor's, prefixed bare_widgets_.
+[[noreturn]] void RunStartupPhase(int runs, int launches);
+
+// Runs the program's window with presses presses for minutes minutes in this process and
+// prints, once a minute, its resident memory and the list's length (as the minute ends, and
+// the most seen in it, looked at ten times a second); at the end, whether resident memory
+// grew less than 5% after the first minute and whether the list stayed within its bound.
+// Leaves the process with 0 when both held, 1 when one did not.
+[[noreturn]] void RunSoak(int presses, int minutes);
 
 }  // namespace bench
