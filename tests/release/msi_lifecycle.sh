@@ -118,8 +118,8 @@ for package in "$msi" "$next_msi"; do
   done
   ! cell "$package" MsiFileHash threadtest.exe Options >/dev/null ||
     fail "$(basename "$package"): the versioned threadtest.exe has a MsiFileHash row"
-  cell "$package" MsiFileHash README.md Options >/dev/null ||
-    fail "$(basename "$package"): the unversioned README.md lost its MsiFileHash row"
+  cell "$package" MsiFileHash README.txt Options >/dev/null ||
+    fail "$(basename "$package"): the unversioned README.txt lost its MsiFileHash row"
   at=$(cell "$package" InstallExecuteSequence SetInstallLocation Sequence) ||
     fail "$(basename "$package"): SetInstallLocation is not in the InstallExecuteSequence"
   [ "$at" -gt "$(cell "$package" InstallExecuteSequence CostFinalize Sequence)" ] &&
@@ -136,9 +136,15 @@ mkdir -p "$work/changed-source/app" "$work/changed-source/packaging"
 cp -r "$source_dir/app/icons" "$work/changed-source/app/"
 cp -r "$source_dir/packaging/windows" "$work/changed-source/packaging/"
 cp "$source_dir/LICENSE" "$work/changed-source/"
-{ cat "$source_dir/README.md"; echo "One more line."; } >"$work/changed-source/README.md"
+readme=""
+for definition in "${cmake_definitions[@]}"; do
+  case "$definition" in -DREADME=*) readme=${definition#-DREADME=} ;; esac
+done
+[ -r "$readme" ] || fail "the release's definitions name no readable README ($readme)"
+{ cat "$readme"; echo "One more line."; } >"$work/changed-README.txt"
 "${cmake_definitions[@]}" -DVERSION="$version" -DSTAGE="$work/changed-stage" \
   -DOUTPUT="$work/changed.msi" -DSOURCE_DIR="$work/changed-source" \
+  -DREADME="$work/changed-README.txt" \
   -P "$source_dir/cmake/windows_release.cmake" >"$work/changed-msi.log" 2>&1 ||
   { cat "$work/changed-msi.log" >&2; fail "cannot make the MSI of a changed README"; }
 make_release "$work/again-stage" "$work/again.msi" >"$work/again-msi.log" 2>&1 ||
