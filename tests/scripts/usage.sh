@@ -20,6 +20,7 @@ scripts=(
   cmake/wine-run
   .ci/run
   tools/make_icon.py
+  tools/screenshot
 )
 
 rm -rf "$work"
