@@ -12,7 +12,7 @@
 namespace pipeline {
 namespace {
 
-TEST(ThreadReserve, MachineThreadsAreTheLoadAveragesCountOfAll) {
+TEST(ThreadIdReading, MachineThreadsAreTheLoadAveragesCountOfAll) {
     EXPECT_EQ(MachineThreadsOfLoadAverage("0.52 0.58 0.59 2/3282 29603\n"), 3282)
         << "the machine's threads are the count after the slash, not the runnable ones before";
     EXPECT_EQ(MachineThreadsOfLoadAverage("0.52 0.58 0.59 2/"), -1);
@@ -26,7 +26,7 @@ long FirstNumberIn(const char* path) {
     return value;
 }
 
-TEST(ThreadReserve, ReadsTheLimitsLinuxPublishes) {
+TEST(ThreadIdReading, ReadsTheLimitsLinuxPublishes) {
     const ThreadIdUse use = ReadThreadIdUse();
     EXPECT_EQ(use.pid_limit, FirstNumberIn("/proc/sys/kernel/pid_max"));
     EXPECT_EQ(use.machine_limit, FirstNumberIn("/proc/sys/kernel/threads-max"));
