@@ -141,10 +141,11 @@ for definition in "${cmake_definitions[@]}"; do
   case "$definition" in -DREADME=*) readme=${definition#-DREADME=} ;; esac
 done
 [ -r "$readme" ] || fail "the release's definitions name no readable README ($readme)"
-{ cat "$readme"; echo "One more line."; } >"$work/changed-README.txt"
+mkdir -p "$work/changed-readme"
+{ cat "$readme"; echo "One more line."; } >"$work/changed-readme/README.txt"
 "${cmake_definitions[@]}" -DVERSION="$version" -DSTAGE="$work/changed-stage" \
   -DOUTPUT="$work/changed.msi" -DSOURCE_DIR="$work/changed-source" \
-  -DREADME="$work/changed-README.txt" \
+  -DREADME="$work/changed-readme/README.txt" \
   -P "$source_dir/cmake/windows_release.cmake" >"$work/changed-msi.log" 2>&1 ||
   { cat "$work/changed-msi.log" >&2; fail "cannot make the MSI of a changed README"; }
 make_release "$work/again-stage" "$work/again.msi" >"$work/again-msi.log" 2>&1 ||
