@@ -36,9 +36,10 @@ struct WindowPhase {
 [[noreturn]] void RunClosePhase(const WindowPhase& phase);
 
 // On the X server DISPLAY names, which has no window manager (xvfb-run's), launches the program
-// and the bare window of bare_window.cpp in turn, launches of each per run, after one of each
-// that fills the file and font caches, and prints each run's median time to the window being
-// mapped (ShownTimer) as startup_shown_median_ms_runN and its floor's, prefixed bare_widgets_.
+// and the bare window of bare_window.cpp in turn, in this process's environment (which chooses
+// the xcb platform), launches of each per run, after one of each that fills the file and font
+// caches, and prints each run's median time to the window being mapped (ShownTimer) as
+// startup_shown_median_ms_runN and its floor's, prefixed bare_widgets_.
 [[noreturn]] void RunStartupPhase(int runs, int launches);
 
 // Runs the program's window with presses presses for minutes minutes in this process and
