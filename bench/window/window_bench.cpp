@@ -186,7 +186,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
-        bench::PrintFigure({"cores", static_cast<double>(bench::UsableCores()), "count"});
         bench::RunSoak(kSoakPresses, minutes);
     }
     const auto check = bench::ParseCheck(args, kUsage);

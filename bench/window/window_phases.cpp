@@ -362,49 +362,36 @@ void RunStartupPhase(int runs, int launches) {
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names both.
 void RunSoak(int presses, int minutes) {
+    Report report("window_bench --soak");
     const ObservedApplication application;
     const auto window = ShowProgramWindow(presses);
-
     std::size_t longest_this_minute = 0;
     std::size_t longest = 0;
     QTimer look;
-    look.setInterval(kLookEvery);
     QObject::connect(&look, &QTimer::timeout, &look, [&longest_this_minute] {
         longest_this_minute = std::max(longest_this_minute, pipeline::Count());
     });
-    look.start();
-
+    look.start(kLookEvery);
     double resident_first = 0;
-    double resident_last = 0;
+    double resident = 0;
     for (int minute = 1; minute <= minutes; ++minute) {
         RunEventLoopFor(kMinute);
-        const double resident = ResidentKiB();
         const auto m = "_minute_" + std::to_string(minute);
-        PrintFigure({"soak_rss_kib" + m, resident, "KiB"});
-        PrintFigure({"soak_list_length" + m, static_cast<double>(pipeline::Count()), "count"});
-        PrintFigure(
-            {"soak_list_length_max" + m, static_cast<double>(longest_this_minute), "count"});
+        resident = ResidentKiB();
+        report.Add({"soak_rss_kib" + m, resident, "KiB"});
+        report.Add({"soak_list_length" + m, static_cast<double>(pipeline::Count()), "count"});
+        report.Add({"soak_list_length_max" + m, static_cast<double>(longest_this_minute), "count"});
         longest = std::max(longest, longest_this_minute);
         longest_this_minute = 0;
-        if (minute == 1) {
-            resident_first = resident;
-        }
-        resident_last = resident;
+        resident_first = minute == 1 ? resident : resident_first;
     }
-
-    const double growth = (resident_last - resident_first) / resident_first * 100;
-    const bool memory_ok = growth < kMostGrowthPercent;
-    const long bound = ListLengthBound(presses);
-    const bool list_ok = static_cast<long>(longest) <= bound;
-    PrintFigure({"soak_presses", static_cast<double>(presses), "count"});
-    PrintFigure({"soak_minutes", static_cast<double>(minutes), "count"});
-    PrintFigure({"soak_rss_growth_after_minute_1_percent", growth, "percent"});
-    PrintFigure({"soak_rss_growth_target_percent", kMostGrowthPercent, "percent"});
-    PrintFigure({"soak_rss_growth_ok", memory_ok ? 1.0 : 0.0, "bool"});
-    PrintFigure({"soak_list_length_max", static_cast<double>(longest), "count"});
-    PrintFigure({"soak_list_length_bound", static_cast<double>(bound), "count"});
-    PrintFigure({"soak_list_length_bounded", list_ok ? 1.0 : 0.0, "bool"});
-    LeavePhase(memory_ok && list_ok ? 0 : 1);
+    report.Add({"soak_rss_growth_after_minute_1_percent",
+                (resident - resident_first) / resident_first * 100, "percent"});
+    report.Add({"soak_list_length_max", static_cast<double>(longest), "count"});
+    LeavePhase(report.Verdicts(
+        {{"soak_rss_growth_after_minute_1_percent", kMostGrowthPercent, "percent"},
+         {"soak_list_length_max", static_cast<double>(ListLengthBound(presses)), "count"}},
+        true));
 }
 
 }  // namespace bench
