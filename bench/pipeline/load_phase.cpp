@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bench/pipeline/sleeper_floor.h"
-#include "bench/pipeline/stamped_pause.h"
 #include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
 #include "bench/support/report.h"

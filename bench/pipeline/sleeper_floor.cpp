@@ -7,7 +7,6 @@
 #include <system_error>
 #include <thread>
 
-#include "bench/pipeline/stamped_pause.h"
 #include "pipeline/launch.h"
 
 namespace bench {
@@ -15,6 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+std::atomic<StampRecorder*> item_pause_recorder{nullptr};
+std::atomic<StampRecorder*> cycle_pause_recorder{nullptr};
+std::atomic<std::uint64_t> producer_pauses{0};
 std::atomic<long> waiting{0};
 std::atomic<StampRecorder*> floor_recorder{nullptr};
 
@@ -63,6 +65,28 @@ void FloorConsumer() {
 }
 
 }  // namespace
+
+void SetPauseRecorders(StampRecorder* item_pause_ends, StampRecorder* cycle_pause_ends) {
+    item_pause_recorder.store(item_pause_ends, std::memory_order_release);
+    cycle_pause_recorder.store(cycle_pause_ends, std::memory_order_release);
+}
+
+std::uint64_t ProducerPausesEnded() { return producer_pauses.load(std::memory_order_relaxed); }
+
+void StampedPause(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+    StampRecorder* recorder = nullptr;
+    if (duration == 25ms) {
+        recorder = item_pause_recorder.load(std::memory_order_acquire);
+    } else if (duration == 300ms) {
+        recorder = cycle_pause_recorder.load(std::memory_order_acquire);
+    } else {
+        producer_pauses.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (recorder != nullptr) {
+        recorder->Record();
+    }
+}
 
 void SetFloorRecorder(StampRecorder* recorder) {
     floor_recorder.store(recorder, std::memory_order_release);

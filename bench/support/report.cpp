@@ -11,7 +11,9 @@
 #include "bench/support/process_usage.h"
 
 namespace bench {
+namespace {
 
+// Rounded for reading.
 void PrintFigure(const Figure& figure) {
     const bool whole =
         figure.unit == "count" || figure.unit == "bool" || std::fabs(figure.value) >= 10000;
@@ -19,6 +21,8 @@ void PrintFigure(const Figure& figure) {
                 figure.unit.c_str());
     std::fflush(stdout);
 }
+
+}  // namespace
 
 std::optional<Figure> ParseFigure(std::string_view line) {
     std::istringstream in{std::string(line)};

@@ -18,9 +18,6 @@ struct Figure {
     std::string unit;
 };
 
-// Writes the figure to standard output, rounded for reading.
-void PrintFigure(const Figure& figure);
-
 std::optional<Figure> ParseFigure(std::string_view line);
 
 // A bound on a figure: the most it may be, or with at_least the least.

@@ -33,24 +33,20 @@ using XcbReply = std::unique_ptr<T, FreeDeleter>;
 }  // namespace
 
 ShownTimer::ShownTimer() {
-    int screen_number = 0;
-    connection_ = xcb_connect(nullptr, &screen_number);
+    // The first screen: xvfb-run's server has one.
+    connection_ = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection_) != 0) {
         return;
     }
     // The programs started later must not inherit this connection.
     fcntl(xcb_get_file_descriptor(connection_), F_SETFD, FD_CLOEXEC);
-    auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screen_number && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    const XcbReply<xcb_generic_error_t> error(
-        screens.rem == 0 ? nullptr
-                         : xcb_request_check(connection_, xcb_change_window_attributes_checked(
-                                                              connection_, screens.data->root,
-                                                              XCB_CW_EVENT_MASK, &mask)));
-    ready_ = screens.rem > 0 && !error;
+    const XcbReply<xcb_generic_error_t> error(xcb_request_check(
+        connection_,
+        xcb_change_window_attributes_checked(
+            connection_, xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root,
+            XCB_CW_EVENT_MASK, &mask)));
+    ready_ = !error;
 }
 
 ShownTimer::~ShownTimer() { xcb_disconnect(connection_); }

@@ -31,6 +31,8 @@ constexpr const char* kUsage =
     "  printing its memory and the list's length once a minute\n";
 
 constexpr int kRuns = 3;
+// The lag at 1000 presses varies the most from one invocation to the next.
+constexpr int kLagRuns = 5;
 constexpr int kLaunches = 11;
 constexpr int kCpuPresses = 100;
 constexpr int kUiLoadPresses = 1000;
@@ -38,14 +40,12 @@ constexpr int kUiLoadPresses = 1000;
 constexpr int kManyPresses = 8000;
 constexpr int kSoakPresses = 10;
 constexpr int kSoakMinutes = 10;
-// The least samples a run takes for each percentile that is a target.
+// How long each phase measures once its workers have settled, and the least samples a run takes
+// for each percentile that is a target: until it has them, the phase goes on.
 constexpr std::size_t kLeastSamples = 3000;
-// How long each phase measures, once its workers have settled; those with a percentile for a
-// target go on until they have kLeastSamples.
 constexpr milliseconds kLatencyOnePress{8000};
 constexpr milliseconds kLatencyManyPresses{3000};
 constexpr milliseconds kUiLoad{10000};
-// As long as the pipeline benchmark's floor phase measures.
 constexpr milliseconds kCpu{5000};
 
 // `--phase startup`, or `--phase NAME PRESSES MILLISECONDS LEAST_SAMPLES`: one phase, in this
@@ -85,11 +85,12 @@ Report::Phase Phase(const char* name, int presses, milliseconds duration, std::s
 // Under an X server of its own with no window manager, so that the window is mapped straight on
 // the root window; reachable through its unix socket only.
 void MeasureStartup(Report& report, const std::vector<std::string>& runs) {
-    report.Run({{"xvfb-run", "-a", "-s", "-nolisten tcp -noreset -screen 0 1024x768x24",
-                 bench::SelfPath(), "--phase", "startup"},
-                "",
-                "",
-                0});
+    report.Run(
+        {{"xvfb-run", "-a", "-s", "-nolisten tcp -noreset -screen 0 1024x768x24", "env", "-u",
+          "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb", bench::SelfPath(), "--phase", "startup"},
+         "",
+         "",
+         0});
     for (const auto& run : runs) {
         report.AddRatio({"startup_shown_ratio_vs_widget_floor" + run,
                          "startup_shown_median_ms" + run,
@@ -122,26 +123,17 @@ bool MeasureLag(Report& report, int presses, const std::vector<std::string>& run
     return ran;
 }
 
-// The window, the drawing floor and the pipeline benchmark's floor (which draws nothing: for
-// information), back to back.
+// The window and the drawing floor, back to back.
 void MeasureCpu(Report& report, const std::vector<std::string>& runs) {
     const std::string k = "_k" + std::to_string(kCpuPresses);
-    Report::Phase pipeline_floor{
-        {THREADTEST_BENCH_PIPELINE_BENCH, "--phase", "floor", std::to_string(kCpuPresses)},
-        "floor_",
-        "",
-        0};
     report.RunTurned({Phase("cpu", kCpuPresses, kCpu, 0),
-                      Phase("cpu-floor", kCpuPresses, kCpu, 0, "drawing_floor_"), pipeline_floor},
+                      Phase("cpu-floor", kCpuPresses, kCpu, 0, "drawing_floor_")},
                      runs,
                      {{"app_cpu_ratio_vs_drawing_floor" + k, "app_cpu_per_wall" + k,
-                       "drawing_floor_cpu_per_wall" + k},
-                      {"app_cpu_ratio_vs_pipeline_floor" + k, "app_cpu_per_wall" + k,
-                       "floor_cpu_per_wall" + k}});
-    report.AddSpreads(
-        {"app_cpu_per_wall" + k, "drawing_floor_cpu_per_wall" + k, "floor_cpu_per_wall" + k,
-         "ui_wakeups_per_second" + k, "screen_frame_rate_hz"},
-        runs);
+                       "drawing_floor_cpu_per_wall" + k}});
+    report.AddSpreads({"app_cpu_per_wall" + k, "drawing_floor_cpu_per_wall" + k,
+                       "ui_wakeups_per_second" + k, "screen_frame_rate_hz"},
+                      runs);
 }
 
 // From the close request to the process's end, kManyPresses running, beside busy loops.
@@ -153,7 +145,7 @@ void MeasureClose(Report& report, const std::vector<std::string>& runs) {
         if (!samples || (*samples)["close_requested_ns"].size() != 1) {
             return;
         }
-        report.Add({"close_ms" + k + run,
+        report.Add({bench::FigureName({"close_ms", k, run}),
                     ((*samples)["ended_ns"][0] - (*samples)["close_requested_ns"][0]) / 1e6, "ms"});
     }
     report.AddSpread("close_ms" + k, runs);
@@ -194,7 +186,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
-        bench::PrintFigure({"cores", static_cast<double>(bench::UsableCores()), "count"});
         bench::RunSoak(kSoakPresses, minutes);
     }
     const auto check = bench::ParseCheck(args, kUsage);
@@ -212,7 +203,7 @@ int main(int argc, char** argv) {
             report.AddSpread(name + std::string(k), runs);
         }
     }
-    MeasureLag(report, kUiLoadPresses, runs);
+    MeasureLag(report, kUiLoadPresses, bench::RunSuffixes(kLagRuns));
     const bool many_measured = MeasureLag(report, kManyPresses, runs);
     MeasureCpu(report, runs);
     MeasureClose(report, runs);

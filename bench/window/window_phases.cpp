@@ -1,8 +1,11 @@
 #include "bench/window/window_phases.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QObject>
 #include <QPushButton>
 #include <QScreen>
 #include <QString>
@@ -13,9 +16,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,7 +32,6 @@
 #include "bench/support/process_usage.h"
 #include "bench/support/report.h"
 #include "bench/window/display_latency_probe.h"
-#include "bench/window/observed_application.h"
 #include "bench/window/shown_timer.h"
 #include "pipeline/item_list.h"
 
@@ -36,6 +40,77 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// The name of the benchmark's own objects (its timers), whose events are not the program's.
+constexpr char kBenchObject[] = "bench";
+
+// Before the application object reads them: the platform, and a command line of its name alone.
+int& OffscreenArgc() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    return argc;
+}
+
+char** Argv() {
+    static char name[] = "window_bench";
+    static char* argv[] = {name, nullptr};
+    return argv;
+}
+
+bool IsHandOver(const QObject* receiver, const QEvent* event) {
+    const auto type = event->type();
+    return (type == QEvent::MetaCall || type == QEvent::Timer || type == QEvent::ZeroTimerEvent) &&
+           receiver->objectName() != QLatin1String(kBenchObject);
+}
+
+// The application object of a window phase, on the offscreen platform, which needs no display
+// and paints into memory within the process, so that the painting is counted with it.
+// While tallying, it sums the wall time the UI thread spends in the events that carry the
+// hand-over, queued calls (a text from a worker) and timer events (a frame's end), and counts
+// them, leaving out those to objects named kBenchObject. After each event it delivers on its own
+// thread and that no other delivery there encloses, it calls the observer, on that thread.
+class ObservedApplication final : public QApplication {
+public:
+    ObservedApplication();
+
+    void SetObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+    void Tally(bool on) { tallying_ = on; }
+    double HandOverSeconds() const { return hand_over_seconds_; }
+    long HandOverEvents() const { return hand_over_events_; }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    std::thread::id own_thread_;
+    std::function<void()> observer_;
+    int depth_ = 0;
+    bool tallying_ = false;
+    double hand_over_seconds_ = 0;
+    long hand_over_events_ = 0;
+};
+
+ObservedApplication::ObservedApplication()
+    : QApplication(OffscreenArgc(), Argv()), own_thread_(std::this_thread::get_id()) {}
+
+bool ObservedApplication::notify(QObject* receiver, QEvent* event) {
+    if (std::this_thread::get_id() != own_thread_) {
+        return QApplication::notify(receiver, event);
+    }
+    const bool outermost = depth_ == 0;
+    const bool tallied = outermost && tallying_ && IsHandOver(receiver, event);
+    const auto start = tallied ? Clock::now() : Clock::time_point{};
+    ++depth_;
+    const bool handled = QApplication::notify(receiver, event);
+    --depth_;
+    if (tallied) {
+        hand_over_seconds_ += std::chrono::duration<double>(Clock::now() - start).count();
+        ++hand_over_events_;
+    }
+    if (outermost && observer_) {
+        observer_();
+    }
+    return handled;
+}
 
 // Past the launches and every consumer's first 300 ms pause.
 constexpr auto kSettle = 1s;
@@ -255,14 +330,12 @@ void RunClosePhase(const WindowPhase& phase) {
         });
         QApplication::exec();
     }
-    std::fflush(stdout);
-    std::exit(0);
+    // As the program's entry returns from main, with its workers running.
+    std::exit(0);  // NOLINT(concurrency-mt-unsafe): what is measured.
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names both.
 void RunStartupPhase(int runs, int launches) {
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    unsetenv("WAYLAND_DISPLAY");
     ShownTimer timer;
     const std::vector<std::pair<const char*, std::string>> programs = {
         {THREADTEST_BENCH_PROGRAM, ""}, {THREADTEST_BENCH_BARE_WINDOW, "bare_widgets_"}};
@@ -287,50 +360,38 @@ void RunStartupPhase(int runs, int launches) {
     LeavePhase(failed ? 2 : 0);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names both.
 void RunSoak(int presses, int minutes) {
+    Report report("window_bench --soak");
     const ObservedApplication application;
     const auto window = ShowProgramWindow(presses);
-
     std::size_t longest_this_minute = 0;
     std::size_t longest = 0;
     QTimer look;
-    look.setInterval(kLookEvery);
     QObject::connect(&look, &QTimer::timeout, &look, [&longest_this_minute] {
         longest_this_minute = std::max(longest_this_minute, pipeline::Count());
     });
-    look.start();
-
+    look.start(kLookEvery);
     double resident_first = 0;
-    double resident_last = 0;
+    double resident = 0;
     for (int minute = 1; minute <= minutes; ++minute) {
         RunEventLoopFor(kMinute);
-        const double resident = ResidentKiB();
         const auto m = "_minute_" + std::to_string(minute);
-        PrintFigure({"soak_rss_kib" + m, resident, "KiB"});
-        PrintFigure({"soak_list_length" + m, static_cast<double>(pipeline::Count()), "count"});
-        PrintFigure(
-            {"soak_list_length_max" + m, static_cast<double>(longest_this_minute), "count"});
+        resident = ResidentKiB();
+        report.Add({"soak_rss_kib" + m, resident, "KiB"});
+        report.Add({"soak_list_length" + m, static_cast<double>(pipeline::Count()), "count"});
+        report.Add({"soak_list_length_max" + m, static_cast<double>(longest_this_minute), "count"});
         longest = std::max(longest, longest_this_minute);
         longest_this_minute = 0;
-        if (minute == 1) {
-            resident_first = resident;
-        }
-        resident_last = resident;
+        resident_first = minute == 1 ? resident : resident_first;
     }
-
-    const double growth = (resident_last - resident_first) / resident_first * 100;
-    const bool memory_ok = growth < kMostGrowthPercent;
-    const long bound = ListLengthBound(presses);
-    const bool list_ok = static_cast<long>(longest) <= bound;
-    PrintFigure({"soak_presses", static_cast<double>(presses), "count"});
-    PrintFigure({"soak_minutes", static_cast<double>(minutes), "count"});
-    PrintFigure({"soak_rss_growth_after_minute_1_percent", growth, "percent"});
-    PrintFigure({"soak_rss_growth_target_percent", kMostGrowthPercent, "percent"});
-    PrintFigure({"soak_rss_growth_ok", memory_ok ? 1.0 : 0.0, "bool"});
-    PrintFigure({"soak_list_length_max", static_cast<double>(longest), "count"});
-    PrintFigure({"soak_list_length_bound", static_cast<double>(bound), "count"});
-    PrintFigure({"soak_list_length_bounded", list_ok ? 1.0 : 0.0, "bool"});
-    LeavePhase(memory_ok && list_ok ? 0 : 1);
+    report.Add({"soak_rss_growth_after_minute_1_percent",
+                (resident - resident_first) / resident_first * 100, "percent"});
+    report.Add({"soak_list_length_max", static_cast<double>(longest), "count"});
+    LeavePhase(report.Verdicts(
+        {{"soak_rss_growth_after_minute_1_percent", kMostGrowthPercent, "percent"},
+         {"soak_list_length_max", static_cast<double>(ListLengthBound(presses)), "count"}},
+        true));
 }
 
 }  // namespace bench

@@ -36,16 +36,17 @@ struct WindowPhase {
 [[noreturn]] void RunClosePhase(const WindowPhase& phase);
 
 // On the X server DISPLAY names, which has no window manager (xvfb-run's), launches the program
-// and the bare window of bare_window.cpp in turn, launches of each per run, after one of each
-// that fills the file and font caches, and prints each run's median time to the window being
-// mapped (ShownTimer) as startup_shown_median_ms_runN and its floor's, prefixed bare_widgets_.
+// and the bare window of bare_window.cpp in turn, in this process's environment (which chooses
+// the xcb platform), launches of each per run, after one of each that fills the file and font
+// caches, and prints each run's median time to the window being mapped (ShownTimer) as
+// startup_shown_median_ms_runN and its floor's, prefixed bare_widgets_.
 [[noreturn]] void RunStartupPhase(int runs, int launches);
 
-// Runs the program's window with presses presses for minutes minutes in this process and
-// prints, once a minute, its resident memory and the list's length (as the minute ends, and
-// the most seen in it, looked at ten times a second); at the end, whether resident memory
-// grew less than 5% after the first minute and whether the list stayed within its bound.
-// Leaves the process with 0 when both held, 1 when one did not.
+// Runs the program's window with presses presses for minutes minutes in this process and adds,
+// once a minute, its resident memory and the list's length (as the minute ends, and the most
+// seen in it, looked at ten times a second); then the verdicts on whether resident memory grew
+// less than 5% after the first minute and the list stayed within its bound, with which it
+// leaves the process: 0 when both held, 1 when one did not.
 [[noreturn]] void RunSoak(int presses, int minutes);
 
 }  // namespace bench
