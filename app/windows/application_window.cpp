@@ -111,18 +111,23 @@ bool ApplicationWindow::OnSetFocus() {
 
 void ApplicationWindow::OnSize(WPARAM kind) {
     // The system hides only owned popups with their minimised owner; the main window is an
-    // ordinary one, so it goes and comes back with the program here, and the boxes it owns,
-    // disabled as it is while they are open, with it.
-    if (kind == SIZE_MINIMIZED && IsWindowVisible(main_window_) != 0) {
+    // ordinary one, so it goes and comes back with the program here, and the boxes it owns
+    // with it (the system hides none of a window it did not minimise).
+    if (kind == SIZE_MINIMIZED) {
         ShowOwnedPopups(main_window_, FALSE);
-        ShowWindow(main_window_, SW_HIDE);
-        main_window_hidden_ = true;
-    } else if (kind != SIZE_MINIMIZED && main_window_hidden_) {
+        if (IsWindowVisible(main_window_) != 0) {
+            ShowWindow(main_window_, SW_HIDE);
+            main_window_hidden_ = true;
+        }
+        return;
+    }
+    if (main_window_hidden_) {
         main_window_hidden_ = false;
         // A main window minimised on its own comes back at its place and size.
         ShowWindow(main_window_, IsIconic(main_window_) != 0 ? SW_RESTORE : SW_SHOW);
-        ShowOwnedPopups(main_window_, TRUE);
     }
+    // Only the boxes hidden above come back.
+    ShowOwnedPopups(main_window_, TRUE);
 }
 
 bool ApplicationWindow::CloseMainWindow(bool at_once) {

@@ -21,10 +21,14 @@ bool ReportError(HWND window, std::string_view text) noexcept {
     const int converted =
         length > 0 ? MultiByteToWideChar(CP_UTF8, 0, text.data(), length, message, length) : 0;
     message[std::max(converted, 0)] = L'\0';
+    // The last of the chain of owners carries the taskbar's title.
+    HWND root_owner = window != nullptr ? GetAncestor(window, GA_ROOT) : nullptr;
+    while (const HWND owner = root_owner != nullptr ? GetWindow(root_owner, GW_OWNER) : nullptr) {
+        root_owner = owner;
+    }
     wchar_t title[256] = {};
-    if (window != nullptr) {
-        GetWindowTextW(GetAncestor(window, GA_ROOTOWNER), title,
-                       static_cast<int>(std::size(title)));
+    if (root_owner != nullptr) {
+        GetWindowTextW(root_owner, title, static_cast<int>(std::size(title)));
     }
     MessageBoxW(window, message, title, MB_OK | MB_ICONERROR);
     box_open = false;

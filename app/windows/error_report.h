@@ -7,7 +7,8 @@
 namespace app {
 
 // Tells the user of an error that a window's handler raised: its text in a message box over
-// window, titled as the taskbar titles the program (with the text of window's root owner).
+// window, titled as the taskbar titles the program (with the text of the last of window's
+// owners).
 // Returns true once the user has closed the box, so that the event loop goes on. Returns false
 // at once while a box is open: the box's own loop runs the program's window procedures, and an
 // error raised again in them (a timer's handler at every tick, say) would otherwise open box

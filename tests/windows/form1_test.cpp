@@ -18,6 +18,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,10 +26,34 @@
 #include "app/windows/application_window.h"
 #include "app/windows/iconic_preview.h"
 #include "app/windows/identity.h"
+#include "app/windows/label_display.h"
 #include "app/windows/window_object.h"
 #include "pipeline/launch.h"
 #include "pipeline/pipeline.h"
 #include "running_program.h"
+
+namespace {
+
+// While set, allocations of that thread fail: the window's thread, to make its handlers fail
+// and to see that reporting their errors allocates nothing.
+std::atomic<DWORD> failing_thread{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (const DWORD failing = failing_thread.load();
+        failing != 0 && failing == GetCurrentThreadId()) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { HeapFree(GetProcessHeap(), 0, memory); }
+void operator delete(void* memory, std::size_t /*size*/) noexcept {
+    HeapFree(GetProcessHeap(), 0, memory);
+}
 
 namespace {
 
@@ -450,6 +475,269 @@ TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
     EXPECT_TRUE(driver::PumpUntil([] { return launches == 3; }, kDeadline))
         << "a later press launched " << launches << " workers, not 3";
     EXPECT_EQ(FindMessageBox(ui_thread).window, nullptr) << "a later press shows no box";
+}
+
+// --- Errors while a box is open ------------------------------------------------------------
+
+std::vector<HWND> VisibleBoxes(DWORD thread) {
+    std::vector<HWND> boxes;
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM found) {
+            if (driver::ClassName(window) == L"#32770" && IsWindowVisible(window) != 0) {
+                app::CarriedPointer<std::vector<HWND>*>(found)->push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&boxes));
+    return boxes;
+}
+
+struct BoxesSeen {
+    std::size_t most_at_once = 0;
+    std::size_t in_all = 0;
+    bool closed = false;
+};
+
+// Runs the calling thread's messages while another thread watches its message boxes: from the
+// first one, for half a second, how many are open at once and in all; then while_open runs with
+// the box, and the box is closed. With fail_allocations, the calling thread's allocations fail
+// until while_open, or the end, clears failing_thread.
+template <typename WhileOpen>
+BoxesSeen PumpWhileWatchingBoxes(WhileOpen while_open, bool fail_allocations = false) {
+    const DWORD thread = GetCurrentThreadId();
+    BoxesSeen seen;
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        std::vector<HWND> boxes;
+        while ((boxes = VisibleBoxes(thread)).empty() &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        std::vector<HWND> all = boxes;
+        const auto watched = std::chrono::steady_clock::now() + 500ms;
+        while (!boxes.empty() && std::chrono::steady_clock::now() < watched) {
+            seen.most_at_once = std::max(seen.most_at_once, boxes.size());
+            for (const HWND box : boxes) {
+                if (std::find(all.begin(), all.end(), box) == all.end()) {
+                    all.push_back(box);
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+            boxes = VisibleBoxes(thread);
+        }
+        seen.in_all = all.size();
+        if (!all.empty()) {
+            while_open(all.front());
+            for (const HWND box : all) {
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+            const auto closing = std::chrono::steady_clock::now() + kDeadline;
+            while (!VisibleBoxes(thread).empty() && std::chrono::steady_clock::now() < closing) {
+                std::this_thread::sleep_for(5ms);
+            }
+            seen.closed = VisibleBoxes(thread).empty();
+        }
+        done = true;
+    });
+    if (fail_allocations) {
+        failing_thread = thread;
+    }
+    driver::PumpUntil([&] { return done.load(); }, 3 * kDeadline);
+    failing_thread = 0;
+    watcher.join();
+    return seen;
+}
+
+// A test's own window of class_name, handled by object through procedure.
+void MakeTopLevelWindow(const wchar_t* class_name, WNDPROC procedure, app::WindowObject* object,
+                        bool visible) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = class_name;
+    RegisterClassExW(&window_class);
+    CreateWindowExW(0, class_name, class_name, WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0),
+                    300, 300, 200, 100, nullptr, nullptr, window_class.hInstance, object);
+}
+
+// A window whose handler fails on every tick of a 1 ms timer.
+class FailingTimerWindow final : public app::WindowObject {
+public:
+    FailingTimerWindow() {
+        MakeTopLevelWindow(L"FailingTimerWindow", &FailingTimerWindow::Procedure, this, true);
+        SetTimer(Handle(), 1, 1, nullptr);
+    }
+    FailingTimerWindow(const FailingTimerWindow&) = delete;
+    FailingTimerWindow& operator=(const FailingTimerWindow&) = delete;
+    ~FailingTimerWindow() { DestroyHandle(); }
+
+    std::atomic<bool> failing{true};
+    std::atomic<int> ticks{0};
+
+private:
+    LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
+        if (message == WM_TIMER) {
+            ++ticks;
+            // A second box is the fault the test looks for: it stops failing there, so that
+            // boxes do not pile up until the stack runs out.
+            if (failing && VisibleBoxes(GetCurrentThreadId()).size() < 2) {
+                throw std::runtime_error("the timer's handler failed");
+            }
+            return 0;
+        }
+        return DefWindowProcW(Handle(), message, wparam, lparam);
+    }
+};
+
+void TerminateSaying(const char* behaviour) {
+    static const char* said = nullptr;
+    said = behaviour;
+    std::set_terminate([] {
+        std::fputs(said, stderr);
+        std::fputs("\n", stderr);
+        std::abort();
+    });
+}
+
+TEST(ErrorBox, AHandlerThatFailsOnEveryTimerMessageLeavesOneBox) {
+    TerminateSaying("an error of the timer's handler ended the program");
+    FailingTimerWindow window;
+    const BoxesSeen seen = PumpWhileWatchingBoxes([&](HWND /*box*/) { window.failing = false; });
+    EXPECT_EQ(seen.in_all, 1u) << seen.in_all << " boxes opened while every tick failed";
+    EXPECT_EQ(seen.most_at_once, 1u) << seen.most_at_once << " boxes were open at once";
+    EXPECT_TRUE(seen.closed) << "the box was closed";
+    // The timer runs on after the box, its handler answering.
+    const int ticks = window.ticks;
+    EXPECT_TRUE(driver::PumpUntil([&] { return window.ticks > ticks; }, kDeadline))
+        << "the window's timer stopped after the box";
+    std::cout << "the failing timer ticked " << ticks << " times, " << seen.in_all
+              << " box opened\n";
+}
+
+TEST(ErrorBox, EveryTextFailingWithMemoryExhaustedShowsOneBoxThatMinimisesWithTheProgram) {
+    TerminateSaying("an error raised while reporting one ended the program");
+    Program program;
+    std::atomic<bool> feeding{true};
+    std::atomic<int> fed{0};
+    // Counts handed over every 5 ms, as consumers do, each long enough that its UTF-16 copy
+    // takes memory of its own (a short one fits in the string itself).
+    const auto text_of = [](int count) { return std::string(24, '9') + std::to_string(count); };
+    const DWORD ui_thread = GetCurrentThreadId();
+    std::thread feeder([&] {
+        // Stopped by a second box, the fault looked for, before boxes pile up.
+        while (feeding && VisibleBoxes(ui_thread).size() < 2) {
+            pipeline::ShowCount(text_of(++fed));
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    bool hidden = false;
+    bool back = false;
+    const BoxesSeen seen = PumpWhileWatchingBoxes(
+        [&](HWND box) {
+            const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+            const auto wait = [&](auto condition) {
+                while (!condition() && std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(5ms);
+                }
+                return condition();
+            };
+            // The program minimised from its taskbar button with the box open, and restored.
+            const HWND owner = program.Owner();
+            const HWND form = program.Form();
+            SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, 5000, nullptr);
+            hidden = wait([&] {
+                return IsIconic(owner) != 0 && IsWindowVisible(form) == 0 &&
+                       IsWindowVisible(box) == 0;
+            });
+            SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_NORMAL, 5000, nullptr);
+            back = wait([&] {
+                return IsIconic(owner) == 0 && IsWindowVisible(form) != 0 &&
+                       IsWindowVisible(box) != 0;
+            });
+            feeding = false;
+            failing_thread = 0;
+        },
+        true);
+    feeding = false;
+    feeder.join();
+    EXPECT_EQ(seen.in_all, 1u) << seen.in_all << " boxes opened while every text failed";
+    EXPECT_EQ(seen.most_at_once, 1u) << seen.most_at_once << " boxes were open at once";
+    EXPECT_TRUE(hidden) << "minimising the program with the box open leaves Form1 or the box "
+                           "on the screen";
+    EXPECT_TRUE(back) << "restoring the program brings back neither Form1 nor the box";
+    EXPECT_TRUE(seen.closed) << "the box was closed";
+    // Once the box is closed the display goes on: a count handed over then reaches the label.
+    // (The texts that the failing handlers took are lost with their errors.)
+    const std::string after = text_of(0);
+    std::thread([&] { pipeline::ShowCount(after); }).join();
+    const std::wstring expected(after.begin(), after.end());
+    EXPECT_TRUE(
+        driver::PumpUntil([&] { return WindowText(program.Label()) == expected; }, kDeadline))
+        << "after the box Label1 shows " << Narrow(WindowText(program.Label()))
+        << ", not the count handed over then, " << after;
+    std::cout << fed << " counts handed over, " << seen.in_all << " box opened\n";
+}
+
+// --- A wake-up that could not be posted -----------------------------------------------------
+
+// Posts that fail while it is above 0, as a full queue's do.
+std::atomic<int> posts_to_fail{0};
+std::atomic<int> posts{0};
+
+BOOL WINAPI FailingPost(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    ++posts;
+    if (posts_to_fail > 0) {
+        --posts_to_fail;
+        return FALSE;
+    }
+    return PostMessageW(window, message, wparam, lparam);
+}
+
+// A label with a display of its own, posting through FailingPost.
+class DisplayWindow final : public app::WindowObject {
+public:
+    DisplayWindow() {
+        MakeTopLevelWindow(L"DisplayWindow", &DisplayWindow::Procedure, this, false);
+        label_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 150, 20, Handle(),
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+        display_.emplace(label_, &pipeline::PacedHandOver::SteadyNow, &FailingPost);
+    }
+    DisplayWindow(const DisplayWindow&) = delete;
+    DisplayWindow& operator=(const DisplayWindow&) = delete;
+    ~DisplayWindow() {
+        display_.reset();
+        DestroyHandle();
+    }
+
+    [[nodiscard]] HWND Label() const { return label_; }
+    app::LabelDisplay& Display() { return *display_; }
+
+private:
+    LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
+        if (display_ && display_->OnMessage(message, wparam)) {
+            return 0;
+        }
+        return DefWindowProcW(Handle(), message, wparam, lparam);
+    }
+
+    HWND label_ = nullptr;
+    std::optional<app::LabelDisplay> display_;
+};
+
+TEST(LabelDisplay, AWakeUpThatCouldNotBePostedIsPostedAgainForTheNextText) {
+    DisplayWindow window;
+    posts_to_fail = 1;
+    std::thread([&] { window.Display().Show("1"); }).join();
+    EXPECT_EQ(posts, 1) << "the first text asks for a wake-up";
+    driver::PumpFor(50ms);
+    std::thread([&] { window.Display().Show("2"); }).join();
+    EXPECT_EQ(posts, 2) << "after a wake-up that could not be posted, the next text asks for none";
+    EXPECT_TRUE(driver::PumpUntil([&] { return WindowText(window.Label()) == L"2"; }, kDeadline))
+        << "after a wake-up that could not be posted the label is frozen at \""
+        << Narrow(WindowText(window.Label())) << "\"";
 }
 
 }  // namespace
