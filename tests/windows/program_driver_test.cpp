@@ -513,6 +513,13 @@ TEST(Counting, SpaceAndEnterPressTheFocusedButton) {
 
 // --- The end --------------------------------------------------------------------------------
 
+// Presses Button1 and waits for Label1 to count: whether it did.
+bool PressedAndCounting(const RunningProgram& program) {
+    PostClick(program.Button());
+    return driver::PumpUntil([&] { return WindowText(program.Label()) != L"Label1"; },
+                             kEventDeadline);
+}
+
 TEST(Close, ClosingMidDrainEndsTheProgramWithCodeZero) {
     const struct {
         const char* name;
@@ -521,10 +528,7 @@ TEST(Close, ClosingMidDrainEndsTheProgramWithCodeZero) {
     for (const auto& [name, from_taskbar] : closes) {
         SCOPED_TRACE(name);
         RunningProgram program(program_path);
-        PostClick(program.Button());
-        ASSERT_TRUE(driver::PumpUntil([&] { return WindowText(program.Label()) != L"Label1"; },
-                                      kEventDeadline))
-            << "a press makes Label1 count";
+        ASSERT_TRUE(PressedAndCounting(program)) << "a press makes Label1 count";
         const auto closed = Clock::now();
         if (from_taskbar) {
             PostMessageW(program.Owner(), WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -569,10 +573,7 @@ TEST(Close, TheSessionsEndEndsTheProgramMidDrainWithCodeZero) {
     for (const auto& [name, reason, form_first] : ends) {
         SCOPED_TRACE(name);
         RunningProgram program(program_path);
-        PostClick(program.Button());
-        ASSERT_TRUE(driver::PumpUntil([&] { return WindowText(program.Label()) != L"Label1"; },
-                                      kEventDeadline))
-            << "a press makes Label1 count";
+        ASSERT_TRUE(PressedAndCounting(program)) << "a press makes Label1 count";
         std::vector<HWND> windows = TopLevelWindows(program.ProcessId());
         const auto form_at = std::find(windows.begin(), windows.end(), program.Form());
         ASSERT_NE(form_at, windows.end()) << "Form1 is a top-level window";
@@ -607,9 +608,7 @@ TEST(Close, AnEndOfTheSessionCalledOffLeavesTheProgramRunning) {
         SendMessageTimeoutW(window, WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
     }
     // Each message was answered, so an end would have begun: the press still counts.
-    PostClick(program.Button());
-    EXPECT_TRUE(
-        driver::PumpUntil([&] { return WindowText(program.Label()) != L"Label1"; }, kEventDeadline))
+    EXPECT_TRUE(PressedAndCounting(program))
         << "after an end of the session called off the program no longer counts";
     EXPECT_FALSE(program.WaitForExit(0ms).has_value()) << "the program ended";
 }
