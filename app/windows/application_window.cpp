@@ -90,7 +90,7 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             SendIconicThumbnail(Handle(), main_window_, lparam);
             return 0;
         case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
-            SendIconicLivePreview(Handle(), main_window_);
+            SendIconicLivePreview(Handle(), main_window_, PlaceOnMonitorOf(main_window_));
             return 0;
         default:
             break;
@@ -142,21 +142,25 @@ bool ApplicationWindow::CloseMainWindow(bool at_once) {
     return true;
 }
 
+POINT PlaceOnMonitorOf(HWND main_window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromWindow(main_window, MONITOR_DEFAULTTONEAREST), &monitor) == 0) {
+        return {0, 0};
+    }
+    return {monitor.rcMonitor.left, monitor.rcMonitor.top};
+}
+
 void FollowToMonitorOf(HWND application, HWND main_window) {
     // Where it is hidden or minimised, the main window is on no monitor that counts.
     if (IsWindowVisible(main_window) == 0 || IsIconic(main_window) != 0 ||
         IsIconic(application) != 0) {
         return;
     }
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    RECT place{};
-    if (GetMonitorInfoW(MonitorFromWindow(main_window, MONITOR_DEFAULTTONEAREST), &monitor) == 0 ||
-        GetWindowRect(application, &place) == 0) {
-        return;
-    }
-    if (place.left != monitor.rcMonitor.left || place.top != monitor.rcMonitor.top) {
-        SetWindowPos(application, nullptr, monitor.rcMonitor.left, monitor.rcMonitor.top, 0, 0,
+    const POINT place = PlaceOnMonitorOf(main_window);
+    RECT now{};
+    if (GetWindowRect(application, &now) != 0 && (now.left != place.x || now.top != place.y)) {
+        SetWindowPos(application, nullptr, place.x, place.y, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }

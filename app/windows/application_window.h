@@ -35,9 +35,13 @@ private:
     bool main_window_hidden_ = false;  // by minimising the program
 };
 
-// Moves application, which has no size, to the top left corner of the monitor that shows most
-// of main_window, so that a taskbar that shows buttons on their windows' monitors shows the
-// program's there, and the live preview, laid at application's place, covers main_window.
+// The top left corner of the monitor that shows most of main_window (or showed it, before it was
+// minimised): where the application window, which has no size, stays, so that a taskbar that
+// shows buttons on their windows' monitors shows the program's there, and where the system
+// lays the live preview.
+POINT PlaceOnMonitorOf(HWND main_window);
+
+// Moves application to PlaceOnMonitorOf(main_window), while both are shown.
 void FollowToMonitorOf(HWND application, HWND main_window);
 
 }  // namespace app

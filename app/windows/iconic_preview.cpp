@@ -161,18 +161,18 @@ void SendIconicThumbnail(HWND host, HWND shown, LPARAM largest) {
     }
 }
 
-void SendIconicLivePreview(HWND host, HWND shown) {
-    RECT place{};
+void SendIconicLivePreview(HWND host, HWND shown, POINT origin) {
     RECT outer{};
-    if (GetWindowRect(host, &place) == 0 || GetWindowRect(shown, &outer) == 0 ||
-        outer.right <= place.left || outer.bottom <= place.top) {
+    // A minimised window is nowhere to be laid.
+    if (IsIconic(shown) != 0 || GetWindowRect(shown, &outer) == 0 || outer.right <= origin.x ||
+        outer.bottom <= origin.y) {
         return;
     }
-    Bitmap bitmap({outer.right - place.left, outer.bottom - place.top});
+    Bitmap bitmap({outer.right - origin.x, outer.bottom - origin.y});
     if (bitmap.Handle() != nullptr) {
         DrawInto(shown, bitmap,
-                 {outer.left - place.left, outer.top - place.top, outer.right - place.left,
-                  outer.bottom - place.top});
+                 {outer.left - origin.x, outer.top - origin.y, outer.right - origin.x,
+                  outer.bottom - origin.y});
         bitmap_target->live_preview(host, bitmap.Handle(), nullptr, 0);
     }
 }

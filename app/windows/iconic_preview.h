@@ -17,10 +17,10 @@ void RequestIconicPreviews(HWND host);
 // the message's lparam carries, in proportion and never enlarged.
 void SendIconicThumbnail(HWND host, HWND shown, LPARAM largest);
 
-// The answer to WM_DWMSENDICONICLIVEPREVIEWBITMAP: the screen from host's place to shown's
-// lower right corner, with shown drawn where it is and nothing elsewhere, since the system
-// lays the bitmap at host's place.
-void SendIconicLivePreview(HWND host, HWND shown);
+// The answer to WM_DWMSENDICONICLIVEPREVIEWBITMAP: the screen from origin, where the system
+// lays the bitmap (host's place while it is shown), to shown's lower right corner, with shown
+// drawn where it is and nothing elsewhere.
+void SendIconicLivePreview(HWND host, HWND shown, POINT origin);
 
 // Where the bitmaps go: the system's functions, or a test's. Each gets a 32-bit top-down DIB
 // section with premultiplied alpha, valid only during the call.

@@ -23,9 +23,9 @@ LRESULT CALLBACK WindowObject::Procedure(HWND window, UINT message, WPARAM wpara
     try {
         result = self->OnMessage(message, wparam, lparam);
     } catch (const std::exception& error) {
-        self->Report(error.what());
+        self->Report(window, error.what());
     } catch (...) {
-        self->Report("An error of an unknown kind");
+        self->Report(window, "An error of an unknown kind");
     }
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -34,9 +34,9 @@ LRESULT CALLBACK WindowObject::Procedure(HWND window, UINT message, WPARAM wpara
     return result;
 }
 
-void WindowObject::Report(const char* error) noexcept {
+void WindowObject::Report(HWND window, const char* error) noexcept {
     OnErrorBoxOpening();
-    if (ReportError(handle_, error)) {
+    if (ReportError(window, error)) {
         OnErrorBoxClosed();
     }
 }

@@ -37,7 +37,7 @@ protected:
     void DestroyHandle();
 
 private:
-    void Report(const char* error) noexcept;
+    void Report(HWND window, const char* error) noexcept;
 
     HWND handle_ = nullptr;
 };

@@ -352,31 +352,38 @@ TEST_F(Previews, ThumbnailAtFullSizeHoldsForm1sClientAreaPixelForPixel) {
               << " of the button's are not the face\n";
 }
 
-TEST_F(Previews, LivePreviewHasForm1WhereItIsSeenFromTheApplicationWindow) {
+TEST_F(Previews, LivePreviewHasForm1WhereItIsFromTheApplicationWindowsPlaceShownOrMinimised) {
     const Box form = driver::ScreenBox(program_.Form());
-    const Box host = driver::ScreenBox(program_.Owner());
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(program_.Form(), MONITOR_DEFAULTTONEAREST), &monitor);
-    EXPECT_TRUE(host.left == monitor.rcMonitor.left && host.top == monitor.rcMonitor.top)
+    const POINT origin{monitor.rcMonitor.left, monitor.rcMonitor.top};
+    const Box host = driver::ScreenBox(program_.Owner());
+    EXPECT_TRUE(host.left == origin.x && host.top == origin.y)
         << "the application window is at " << driver::ToString(host)
         << ", not at the top left corner of Form1's monitor";
-    const BitmapSeen& seen = Ask(WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0);
-    EXPECT_TRUE(seen.live_preview);
-    ASSERT_EQ(seen.size.cx, form.left + form.width - host.left) << "reaches Form1's right edge";
-    ASSERT_EQ(seen.size.cy, form.top + form.height - host.top) << "reaches Form1's bottom edge";
-    const LONG form_x = form.left - host.left;
-    const LONG form_y = form.top - host.top;
-    EXPECT_EQ(seen.At(0, 0), 0u) << "the screen beside Form1 is transparent";
-    EXPECT_EQ(seen.At(form_x - 1, form_y + form.height - 1), 0u)
-        << "the screen left of Form1 is transparent";
-    EXPECT_EQ(seen.At(form_x, form_y) >> 24, 0xFFu) << "Form1's corner is opaque";
     RECT client{};
     GetClientRect(program_.Form(), &client);
     MapWindowPoints(program_.Form(), nullptr, reinterpret_cast<POINT*>(&client), 2);
-    EXPECT_EQ(seen.At(client.left - host.left + 2, client.top - host.top + 2),
-              0xFF000000 | Rgb(GetSysColor(COLOR_BTNFACE)))
-        << "Form1's client area is where Form1 is, in the button face";
+    for (const bool minimised : {false, true}) {
+        SCOPED_TRACE(minimised ? "the program minimised" : "the program shown");
+        if (minimised) {
+            SendMessageW(program_.Owner(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        }
+        const BitmapSeen& seen = Ask(WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0);
+        EXPECT_TRUE(seen.live_preview);
+        ASSERT_EQ(seen.size.cx, form.left + form.width - origin.x) << "reaches Form1's right edge";
+        ASSERT_EQ(seen.size.cy, form.top + form.height - origin.y) << "reaches Form1's bottom edge";
+        const LONG form_x = form.left - origin.x;
+        const LONG form_y = form.top - origin.y;
+        EXPECT_EQ(seen.At(0, 0), 0u) << "the screen beside Form1 is transparent";
+        EXPECT_EQ(seen.At(form_x - 1, form_y + form.height - 1), 0u)
+            << "the screen left of Form1 is transparent";
+        EXPECT_EQ(seen.At(form_x, form_y) >> 24, 0xFFu) << "Form1's corner is opaque";
+        EXPECT_EQ(seen.At(client.left - origin.x + 2, client.top - origin.y + 2),
+                  0xFF000000 | Rgb(GetSysColor(COLOR_BTNFACE)))
+            << "Form1's client area is where Form1 is, in the button face";
+    }
 }
 
 // --- An error in the click handler ----------------------------------------------------------

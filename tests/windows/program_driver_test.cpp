@@ -239,29 +239,40 @@ TEST(TaskbarTitle, OwnerWindowCarriesTheNameByTheRule) {
 TEST(TaskbarTitle, MinimisingTheFormAnyWayMinimisesTheProgramAndRestoringBringsItBackWhole) {
     const struct {
         const char* name;
-        void (*minimise)(HWND form);
+        void (*minimise)(HWND form, HWND owner);
+        bool box_open;  // Form1 disabled, as a modal box leaves it
     } ways[] = {
         {"Form1's minimise command",
-         [](HWND form) {
+         [](HWND form, HWND /*owner*/) {
              SendMessageTimeoutW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_ABORTIFHUNG, 5000,
                                  nullptr);
-         }},
+         },
+         false},
         {"another program's ShowWindow(SW_MINIMIZE) on Form1",
-         [](HWND form) { ShowWindow(form, SW_MINIMIZE); }},
+         [](HWND form, HWND /*owner*/) { ShowWindow(form, SW_MINIMIZE); }, false},
         {"another program's ShowWindow(SW_SHOWMINNOACTIVE) on Form1",
-         [](HWND form) { ShowWindow(form, SW_SHOWMINNOACTIVE); }},
+         [](HWND form, HWND /*owner*/) { ShowWindow(form, SW_SHOWMINNOACTIVE); }, false},
+        {"the taskbar button's minimise while a box disables Form1",
+         [](HWND /*form*/, HWND owner) {
+             SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_ABORTIFHUNG, 5000,
+                                 nullptr);
+         },
+         true},
     };
-    for (const auto& [name, minimise] : ways) {
+    for (const auto& [name, minimise, box_open] : ways) {
         SCOPED_TRACE(name);
         RunningProgram program(program_path);
         const HWND form = program.Form();
         const HWND owner = program.Owner();
         ASSERT_NE(owner, nullptr);
+        if (box_open) {
+            EnableWindow(form, FALSE);
+        }
         const Box before = driver::ScreenBox(form);
         // Each way returns once the program has handled it. Under Wine the X window manager
         // then minimises Form1's owner with it; Windows has no such help, so the program must
         // have minimised itself by the time the call returns.
-        minimise(form);
+        minimise(form, owner);
         EXPECT_TRUE(IsIconic(owner) && !IsWindowVisible(form))
             << name << " leaves the program unminimised at first: program minimised "
             << IsIconic(owner) << ", Form1 visible " << IsWindowVisible(form)
@@ -286,6 +297,52 @@ TEST(TaskbarTitle, MinimisingTheFormAnyWayMinimisesTheProgramAndRestoringBringsI
         std::cout << name << ": program minimised " << (minimised ? "yes" : "no")
                   << ", restored whole " << (restored ? "yes" : "no") << "\n";
     }
+}
+
+// --- The system's previews -----------------------------------------------------------------
+
+// What the system sends the window that carries the taskbar button when it draws the program's
+// thumbnail and live preview. Wine's compositor sends neither and shows no bitmap, so the
+// answers are what is seen from here; the bitmaps themselves are checked in-process.
+TEST(Previews, ApplicationWindowAnswersTheRequestsForBitmapsShownAndMinimised) {
+    RunningProgram program(program_path);
+    const HWND owner = program.Owner();
+    const struct {
+        UINT message;
+        LPARAM lparam;
+        const char* name;
+    } requests[] = {
+        {WM_DWMSENDICONICTHUMBNAIL, MAKELPARAM(150, 200), "the thumbnail, within 200x150"},
+        {WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0, "the live preview"},
+    };
+    for (const bool minimised : {false, true}) {
+        if (minimised) {
+            SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_ABORTIFHUNG, 5000,
+                                nullptr);
+        }
+        // The GDI objects the program holds, where the system counts them (Wine does not).
+        const DWORD objects_before = GetGuiResources(program.ProcessHandle(), GR_GDIOBJECTS);
+        for (const auto& [message, lparam, name] : requests) {
+            SCOPED_TRACE(std::string(name) + (minimised ? ", minimised" : ", shown"));
+            // As often as a user hovering over the button brings them.
+            for (int request = 0; request < 50; ++request) {
+                DWORD_PTR answer = 1;
+                ASSERT_NE(
+                    SendMessageTimeoutW(owner, message, 0, lparam, SMTO_ABORTIFHUNG, 5000, &answer),
+                    0)
+                    << "the application window does not answer the request for " << name;
+                EXPECT_EQ(answer, 0u) << "the request for " << name << " is answered as handled";
+            }
+        }
+        const DWORD objects_after = GetGuiResources(program.ProcessHandle(), GR_GDIOBJECTS);
+        if (objects_before != 0) {
+            EXPECT_EQ(objects_after, objects_before) << "the bitmaps' GDI objects stay behind";
+        }
+        std::cout << (minimised ? "minimised" : "shown") << ": 100 requests answered, GDI objects "
+                  << objects_before << " before and " << objects_after << " after"
+                  << (objects_before == 0 ? " (not counted here)" : "") << "\n";
+    }
+    EXPECT_FALSE(program.WaitForExit(0ms).has_value()) << "the requests ended the program";
 }
 
 // --- The executable's identity --------------------------------------------------------------
@@ -456,6 +513,13 @@ TEST(Counting, SpaceAndEnterPressTheFocusedButton) {
 
 // --- The end --------------------------------------------------------------------------------
 
+// Presses Button1 and waits for Label1 to count: whether it did.
+bool PressedAndCounting(const RunningProgram& program) {
+    PostClick(program.Button());
+    return driver::PumpUntil([&] { return WindowText(program.Label()) != L"Label1"; },
+                             kEventDeadline);
+}
+
 TEST(Close, ClosingMidDrainEndsTheProgramWithCodeZero) {
     const struct {
         const char* name;
@@ -464,10 +528,7 @@ TEST(Close, ClosingMidDrainEndsTheProgramWithCodeZero) {
     for (const auto& [name, from_taskbar] : closes) {
         SCOPED_TRACE(name);
         RunningProgram program(program_path);
-        PostClick(program.Button());
-        ASSERT_TRUE(driver::PumpUntil([&] { return WindowText(program.Label()) != L"Label1"; },
-                                      kEventDeadline))
-            << "a press makes Label1 count";
+        ASSERT_TRUE(PressedAndCounting(program)) << "a press makes Label1 count";
         const auto closed = Clock::now();
         if (from_taskbar) {
             PostMessageW(program.Owner(), WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -479,6 +540,77 @@ TEST(Close, ClosingMidDrainEndsTheProgramWithCodeZero) {
         EXPECT_EQ(*code, 0u) << name << " ends the program with exit code 0";
         std::printf("%s mid-drain: the program ended in %.0f ms\n", name, MsSince(closed));
     }
+}
+
+// The program's top-level windows, as the system finds them to tell them of the session's end.
+std::vector<HWND> TopLevelWindows(DWORD process_id) {
+    struct Search {
+        DWORD process_id;
+        std::vector<HWND> found;
+    } search{process_id, {}};
+    EnumWindows(
+        [](HWND window, LPARAM context) {
+            auto& into = *reinterpret_cast<Search*>(context);  // NOLINT(performance-no-int-to-ptr)
+            DWORD owner_process = 0;
+            GetWindowThreadProcessId(window, &owner_process);
+            if (owner_process == into.process_id) {
+                into.found.push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST(Close, TheSessionsEndEndsTheProgramMidDrainWithCodeZero) {
+    const struct {
+        const char* name;
+        LPARAM reason;
+        bool form_first;  // the system's order is its own
+    } ends[] = {{"the restart manager closing it for an installer", ENDSESSION_CLOSEAPP, true},
+                {"a shutdown", 0, false},
+                {"a sign-out", static_cast<LPARAM>(ENDSESSION_LOGOFF), true}};
+    for (const auto& [name, reason, form_first] : ends) {
+        SCOPED_TRACE(name);
+        RunningProgram program(program_path);
+        ASSERT_TRUE(PressedAndCounting(program)) << "a press makes Label1 count";
+        std::vector<HWND> windows = TopLevelWindows(program.ProcessId());
+        const auto form_at = std::find(windows.begin(), windows.end(), program.Form());
+        ASSERT_NE(form_at, windows.end()) << "Form1 is a top-level window";
+        std::iter_swap(form_at, form_first ? windows.begin() : windows.end() - 1);
+        // Every window is asked first, and each of the program's answers that it may end.
+        for (const HWND window : windows) {
+            DWORD_PTR answer = 0;
+            const bool answered = SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, reason,
+                                                      SMTO_ABORTIFHUNG, 5000, &answer) != 0;
+            if (window == program.Form() || window == program.Owner()) {
+                EXPECT_TRUE(answered && answer == TRUE)
+                    << (window == program.Form() ? "Form1" : "the application window")
+                    << " answers that the session may end";
+            }
+        }
+        const auto ended = Clock::now();
+        for (const HWND window : windows) {
+            SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, reason, SMTO_ABORTIFHUNG, 5000,
+                                nullptr);
+        }
+        const auto code = program.WaitForExit(kExitDeadline);
+        ASSERT_TRUE(code.has_value()) << name << " ends the program";
+        EXPECT_EQ(*code, 0u) << name << " ends the program with exit code 0";
+        std::printf("%s mid-drain: the program ended in %.0f ms\n", name, MsSince(ended));
+    }
+}
+
+TEST(Close, AnEndOfTheSessionCalledOffLeavesTheProgramRunning) {
+    RunningProgram program(program_path);
+    for (const HWND window : TopLevelWindows(program.ProcessId())) {
+        SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+        SendMessageTimeoutW(window, WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    }
+    // Each message was answered, so an end would have begun: the press still counts.
+    EXPECT_TRUE(PressedAndCounting(program))
+        << "after an end of the session called off the program no longer counts";
+    EXPECT_FALSE(program.WaitForExit(0ms).has_value()) << "the program ended";
 }
 
 int Rounds() {

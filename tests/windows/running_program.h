@@ -20,6 +20,7 @@ public:
     ~RunningProgram() = default;
 
     [[nodiscard]] DWORD ProcessId() const { return process_.info.dwProcessId; }
+    [[nodiscard]] HANDLE ProcessHandle() const { return process_.info.hProcess; }
     [[nodiscard]] HWND Form() const { return form_; }
     // The window that owns the form: the one that carries the taskbar button.
     [[nodiscard]] HWND Owner() const { return GetWindow(form_, GW_OWNER); }
