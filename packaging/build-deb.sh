@@ -2,6 +2,8 @@
 # Usage: packaging/build-deb.sh BUILD_DIR
 # Builds the Debian package in BUILD_DIR from a release build with Debian's own compiler flags
 # (no tests or benchmarks) and prints its path. Two runs on one source give the same package.
+# BUILD_DIR is the script's own: a run with a SOURCE_DATE_EPOCH (by default the last commit's
+# time) other than its last run's there empties it and builds afresh.
 . "$(dirname "$0")/../scripts/lib/usage.sh"
 check_arguments 1 1 "$@"
 set -euo pipefail
