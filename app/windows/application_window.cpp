@@ -87,10 +87,10 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             }
             return 0;
         case WM_DWMSENDICONICTHUMBNAIL:
-            SendIconicThumbnail(Handle(), main_window_, lparam);
+            SendIconicThumbnail(main_window_, lparam, Handle());
             return 0;
         case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
-            SendIconicLivePreview(Handle(), main_window_, PlaceOnMonitorOf(main_window_));
+            SendIconicLivePreview(main_window_, PlaceOnMonitorOf(main_window_), Handle());
             return 0;
         default:
             break;
