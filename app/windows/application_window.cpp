@@ -80,8 +80,9 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         case WM_QUERYENDSESSION:
             return TRUE;  // nothing to save: the program may end whenever the session does
         case WM_ENDSESSION:
-            // The session ends, or an installer's restart manager closes the program: it ends
-            // as closing does, before the call returns.
+            // The session ends, or an installer's restart manager closes the program: the main
+            // window closes, as closing it does, before the call returns, since the system may
+            // end the process once it has.
             if (wparam != FALSE) {
                 CloseMainWindow(true);
             }
