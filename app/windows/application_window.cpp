@@ -80,17 +80,18 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         case WM_QUERYENDSESSION:
             return TRUE;  // nothing to save: the program may end whenever the session does
         case WM_ENDSESSION:
-            // The session ends, or an installer's restart manager closes the program: it ends
-            // as closing does, before the call returns.
+            // The session ends, or an installer's restart manager closes the program: the main
+            // window closes, as closing it does, before the call returns, since the system may
+            // end the process once it has.
             if (wparam != FALSE) {
                 CloseMainWindow(true);
             }
             return 0;
         case WM_DWMSENDICONICTHUMBNAIL:
-            SendIconicThumbnail(Handle(), main_window_, lparam);
+            SendIconicThumbnail(main_window_, lparam, Handle());
             return 0;
         case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
-            SendIconicLivePreview(Handle(), main_window_, PlaceOnMonitorOf(main_window_));
+            SendIconicLivePreview(main_window_, PlaceOnMonitorOf(main_window_), Handle());
             return 0;
         default:
             break;

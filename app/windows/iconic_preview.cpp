@@ -147,7 +147,7 @@ void RequestIconicPreviews(HWND host) {
     DwmSetWindowAttribute(host, DWMWA_HAS_ICONIC_BITMAP, &yes, sizeof yes);
 }
 
-void SendIconicThumbnail(HWND host, HWND shown, LPARAM largest) {
+void SendIconicThumbnail(HWND shown, LPARAM largest, HWND host) {
     RECT outer{};
     if (GetWindowRect(shown, &outer) == 0 || outer.right <= outer.left ||
         outer.bottom <= outer.top || HIWORD(largest) == 0 || LOWORD(largest) == 0) {
@@ -161,7 +161,7 @@ void SendIconicThumbnail(HWND host, HWND shown, LPARAM largest) {
     }
 }
 
-void SendIconicLivePreview(HWND host, HWND shown, POINT origin) {
+void SendIconicLivePreview(HWND shown, POINT origin, HWND host) {
     RECT outer{};
     // A minimised window is nowhere to be laid.
     if (IsIconic(shown) != 0 || GetWindowRect(shown, &outer) == 0 || outer.right <= origin.x ||

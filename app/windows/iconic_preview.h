@@ -13,14 +13,14 @@ namespace app {
 // WM_DWMSENDICONICTHUMBNAIL and WM_DWMSENDICONICLIVEPREVIEWBITMAP when it needs them.
 void RequestIconicPreviews(HWND host);
 
-// The answer to WM_DWMSENDICONICTHUMBNAIL: shown drawn whole, within the largest size that
-// the message's lparam carries, in proportion and never enlarged.
-void SendIconicThumbnail(HWND host, HWND shown, LPARAM largest);
+// The answer to WM_DWMSENDICONICTHUMBNAIL for host: shown drawn whole, within the largest size
+// that the message's lparam carries, in proportion and never enlarged.
+void SendIconicThumbnail(HWND shown, LPARAM largest, HWND host);
 
-// The answer to WM_DWMSENDICONICLIVEPREVIEWBITMAP: the screen from origin, where the system
-// lays the bitmap (host's place while it is shown), to shown's lower right corner, with shown
-// drawn where it is and nothing elsewhere.
-void SendIconicLivePreview(HWND host, HWND shown, POINT origin);
+// The answer to WM_DWMSENDICONICLIVEPREVIEWBITMAP for host: the screen from origin, where the
+// system lays the bitmap (host's place while it is shown), to shown's lower right corner, with
+// shown drawn where it is and nothing elsewhere.
+void SendIconicLivePreview(HWND shown, POINT origin, HWND host);
 
 // Where the bitmaps go: the system's functions, or a test's. Each gets a 32-bit top-down DIB
 // section with premultiplied alpha, valid only during the call.
