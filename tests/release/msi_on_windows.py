@@ -75,7 +75,7 @@ def install(msi, log):
 
 def check_installed():
     installed = sorted(path.name for path in FOLDER.iterdir())
-    if installed != ["LICENSE", "README.md", "threadtest.exe"]:
+    if installed != ["LICENSE", "README.txt", "threadtest.exe"]:
         fail(f"{FOLDER} holds {installed}")
     if not SHORTCUT.is_file():
         fail(f"no shortcut {SHORTCUT}")
