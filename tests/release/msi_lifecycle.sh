@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The MSI's tables as Windows Installer reads them, then its life in the build's Wine prefix,
-# as a user meets it: a broken package is refused,
-# the package installs, its program starts from where it was installed, a build higher in the
-# fourth version field replaces it, the older one is refused over it, and removal leaves the
-# machine as it was.
+# as a user meets it: a broken package is refused, the package installs, its program starts
+# from where it was installed, a build higher in the fourth version field replaces it, the
+# older one is refused over it, and removal leaves the machine as it was.
 #   msi_lifecycle.sh WORK WINE_RUN STATE MSI STAGE DRIVER VERSION -- CMAKE -D…   (see release_test.sh)
 # shellcheck source=release_test.sh
 source "$(dirname "$0")/release_test.sh"
