@@ -32,8 +32,7 @@ long LeadingNumber(std::string_view text) {
 
 #ifdef __linux__
 
-// A file of /proc kept open for the process's life: reading it again from its start costs a
-// third of opening it afresh.
+// A file of /proc held open: reading it again from its start costs a third of opening it afresh.
 class ProcFile {
 public:
     explicit ProcFile(const char* path) : fd_(open(path, O_RDONLY | O_CLOEXEC)) {}
@@ -55,7 +54,7 @@ long LimitIn(long value) { return value >= 0 ? value : kNoLimit; }
 }  // namespace
 
 ThreadIdUse ReadThreadIdUse() {
-    // Opened at the first press and never closed: a press reads them again.
+    // Opened at the first press and never closed: every press reads them.
     static const ProcFile pid_max("/proc/sys/kernel/pid_max");
     static const ProcFile threads_max("/proc/sys/kernel/threads-max");
     static const ProcFile load_average("/proc/loadavg");

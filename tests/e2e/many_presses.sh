@@ -8,8 +8,8 @@ set -euo pipefail
 source "$(dirname "$0")/harness.sh"
 e2e_setup "$@"
 presses=${3:-1000}
-# The program leaves the machine a reserve of thread ids, an eighth of the smallest thread limit
-# and at least 1,000: a machine already near its limits cannot take these presses' workers.
+# The program leaves the machine a reserve of thread ids, reckoned here as ThreadsToSpare does
+# (pipeline/thread_reserve.h): a machine already near its limits cannot take these presses' workers.
 read -r _ _ _ machine _ </proc/loadavg
 read -r pid_max </proc/sys/kernel/pid_max
 read -r threads_max </proc/sys/kernel/threads-max
