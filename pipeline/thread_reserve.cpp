@@ -51,7 +51,11 @@ private:
 
 long LimitIn(long value) { return value >= 0 ? value : kNoLimit; }
 
+#endif
+
 }  // namespace
+
+#ifdef __linux__
 
 ThreadIdUse ReadThreadIdUse() {
     // Opened at the first press and never closed: every press reads them.
@@ -77,8 +81,6 @@ ThreadIdUse ReadThreadIdUse() {
 }
 
 #else
-
-}  // namespace
 
 ThreadIdUse ReadThreadIdUse() { return {}; }
 
