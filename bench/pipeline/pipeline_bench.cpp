@@ -122,12 +122,19 @@ void AddCollapsedRuns(Report& report, const std::string& prefix, const std::stri
 }
 
 // The start command's figures, from the phases of the fewest presses: the median of their
-// medians, and the 99th percentile over the presses of all runs together.
+// medians and the 99th percentile over the presses of all runs together, each with the least
+// and greatest of single runs.
 void AddStartCommand(Report& report, const std::string& prefix, const std::string& k,
                      const std::vector<double>& durations) {
     report.Add({prefix + "start_command_median_ms",
                 report.Value(prefix + "start_command_median_ms" + k), "ms"});
     report.Add({prefix + "start_command_p99_ms", Percentile(durations, 0.99), "ms"});
+    for (const char* name : {"start_command_median_ms", "start_command_p99_ms"}) {
+        for (const char* end : {"_min", "_max"}) {
+            report.Add({FigureName({prefix, name, end}),
+                        report.Value(FigureName({prefix, name, k, end})), "ms"});
+        }
+    }
     report.Add({prefix + "start_command_samples", static_cast<double>(durations.size()), "count"});
 }
 

@@ -62,12 +62,9 @@ std::optional<std::vector<std::vector<std::string>>> RunTogether(
     for (FILE* output : started) {
         auto lines = output != nullptr ? Finish(output) : std::nullopt;
         failed |= !lines;
-        outputs.push_back(lines ? std::move(*lines) : std::vector<std::string>{});
+        outputs.push_back(lines.value_or(std::vector<std::string>{}));
     }
-    if (failed) {
-        return std::nullopt;
-    }
-    return outputs;
+    return failed ? std::nullopt : std::optional(outputs);
 }
 
 void BecomePhase() {

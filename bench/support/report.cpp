@@ -22,22 +22,13 @@ void PrintFigure(const Figure& figure) {
     std::fflush(stdout);
 }
 
-}  // namespace
-
-std::optional<Figure> ParseFigure(std::string_view line) {
-    std::istringstream in{std::string(line)};
+std::optional<Figure> ParseFigure(const std::string& line) {
+    std::istringstream in(line);
     Figure figure;
-    std::string value;
-    if (!(in >> figure.name >> value >> figure.unit)) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    figure.value = std::strtod(value.c_str(), &end);
-    if (end == value.c_str() || *end != '\0') {
-        return std::nullopt;
-    }
-    return figure;
+    return in >> figure.name >> figure.value >> figure.unit ? std::optional(figure) : std::nullopt;
 }
+
+}  // namespace
 
 double Percentile(std::vector<double> values, double fraction) {
     if (values.empty()) {

@@ -18,8 +18,6 @@ struct Figure {
     std::string unit;
 };
 
-std::optional<Figure> ParseFigure(std::string_view line);
-
 // A bound on a figure: the most it may be, or with at_least the least.
 struct Target {
     std::string name;

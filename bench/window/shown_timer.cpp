@@ -46,7 +46,7 @@ ShownTimer::ShownTimer() {
         xcb_change_window_attributes_checked(
             connection_, xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root,
             XCB_CW_EVENT_MASK, &mask)));
-    ready_ = !error;
+    watching_ = !error;
 }
 
 ShownTimer::~ShownTimer() { xcb_disconnect(connection_); }
@@ -64,7 +64,7 @@ bool ShownTimer::HasTitle(xcb_window_t window) {
 }
 
 std::optional<double> ShownTimer::TimeLaunchMs(const std::string& program) {
-    if (!ready_) {
+    if (!watching_) {
         return std::nullopt;
     }
     // Everything the child needs is ready before the clock starts.

@@ -21,12 +21,9 @@ public:
     ShownTimer& operator=(const ShownTimer&) = delete;
     ~ShownTimer();
 
-    // Whether it reached the X server and watches its root window.
-    bool Ready() const { return ready_; }
-
     // Starts program with no arguments and this process's environment, its output discarded;
     // ends it once its window is mapped. nullopt when it ended or did not map its window within
-    // a few seconds.
+    // a few seconds, or the X server could not be watched.
     std::optional<double> TimeLaunchMs(const std::string& program);
 
 private:
@@ -36,7 +33,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> WaitForMap(pid_t child);
 
     xcb_connection_t* connection_ = nullptr;
-    bool ready_ = false;
+    bool watching_ = false;
 };
 
 }  // namespace bench

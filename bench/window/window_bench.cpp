@@ -114,8 +114,8 @@ bool MeasureLag(Report& report, int presses, const std::vector<std::string>& run
                          "event_loop_lag_p99_ms" + k, "drawing_floor_event_loop_lag_p99_ms" + k}})
             .has_value();
     for (const char* prefix : {"", "drawing_floor_"}) {
-        for (const char* name : {"event_loop_lag_median_ms", "event_loop_lag_p99_ms",
-                                 "event_loop_lag_samples", "label_changes_per_second"}) {
+        for (const char* name :
+             {"event_loop_lag_median_ms", "event_loop_lag_p99_ms", "event_loop_lag_samples"}) {
             report.AddSpread(prefix + std::string(name) + k, runs);
         }
     }

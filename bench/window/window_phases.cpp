@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,7 +21,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,46 +71,40 @@ bool IsHandOver(const QObject* receiver, const QEvent* event) {
 // thread and that no other delivery there encloses, it calls the observer, on that thread.
 class ObservedApplication final : public QApplication {
 public:
-    ObservedApplication();
+    ObservedApplication() : QApplication(OffscreenArgc(), Argv()) {}
 
     void SetObserver(std::function<void()> observer) { observer_ = std::move(observer); }
     void Tally(bool on) { tallying_ = on; }
     double HandOverSeconds() const { return hand_over_seconds_; }
     long HandOverEvents() const { return hand_over_events_; }
 
-    bool notify(QObject* receiver, QEvent* event) override;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (QThread::currentThread() != thread()) {
+            return QApplication::notify(receiver, event);
+        }
+        const bool outermost = depth_ == 0;
+        const bool tallied = outermost && tallying_ && IsHandOver(receiver, event);
+        const auto start = tallied ? Clock::now() : Clock::time_point{};
+        ++depth_;
+        const bool handled = QApplication::notify(receiver, event);
+        --depth_;
+        if (tallied) {
+            hand_over_seconds_ += std::chrono::duration<double>(Clock::now() - start).count();
+            ++hand_over_events_;
+        }
+        if (outermost && observer_) {
+            observer_();
+        }
+        return handled;
+    }
 
 private:
-    std::thread::id own_thread_;
     std::function<void()> observer_;
     int depth_ = 0;
     bool tallying_ = false;
     double hand_over_seconds_ = 0;
     long hand_over_events_ = 0;
 };
-
-ObservedApplication::ObservedApplication()
-    : QApplication(OffscreenArgc(), Argv()), own_thread_(std::this_thread::get_id()) {}
-
-bool ObservedApplication::notify(QObject* receiver, QEvent* event) {
-    if (std::this_thread::get_id() != own_thread_) {
-        return QApplication::notify(receiver, event);
-    }
-    const bool outermost = depth_ == 0;
-    const bool tallied = outermost && tallying_ && IsHandOver(receiver, event);
-    const auto start = tallied ? Clock::now() : Clock::time_point{};
-    ++depth_;
-    const bool handled = QApplication::notify(receiver, event);
-    --depth_;
-    if (tallied) {
-        hand_over_seconds_ += std::chrono::duration<double>(Clock::now() - start).count();
-        ++hand_over_events_;
-    }
-    if (outermost && observer_) {
-        observer_();
-    }
-    return handled;
-}
 
 // Past the launches and every consumer's first 300 ms pause.
 constexpr auto kSettle = 1s;
@@ -235,16 +229,6 @@ void RunUiLoadPhase(const WindowPhase& phase) {
     const auto window = ShowProgramWindow(phase.presses);
     RunEventLoopFor(kSettleManyPresses);
 
-    // Whether the label still changes once a frame: its text looked at after each event.
-    const QLabel& label = LabelOf(*window);
-    QString last_text = label.text();
-    long label_changes = 0;
-    application.SetObserver([&] {
-        if (label.text() != last_text) {
-            last_text = label.text();
-            ++label_changes;
-        }
-    });
     application.Tally(true);
     const auto start = Clock::now();
     MeasureLag(phase);
@@ -253,8 +237,6 @@ void RunUiLoadPhase(const WindowPhase& phase) {
     PrintExact("ui_busy_fraction" + K(phase), application.HandOverSeconds() / wall, "fraction");
     PrintExact("handover_calls_per_second" + K(phase),
                static_cast<double>(application.HandOverEvents()) / wall, "1/s");
-    PrintExact("label_changes_per_second" + K(phase), static_cast<double>(label_changes) / wall,
-               "1/s");
     LeavePhase();
 }
 
@@ -271,8 +253,10 @@ void RunDrawingFloorPhase(const WindowPhase& phase, bool lag) {
     int changes = 0;
     QTimer frame;
     frame.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&frame, &QTimer::timeout, label,
-                     [label, &changes] { label->setText(QString::number(100 + ++changes % 100)); });
+    QObject::connect(&frame, &QTimer::timeout, label, [label, &changes] {
+        changes = (changes + 1) % 100;
+        label->setText(QString::number(100 + changes));
+    });
     frame.start(app::FrameOf(*label));
     for (int i = 0; i < phase.presses; ++i) {
         FloorStart();
@@ -280,7 +264,6 @@ void RunDrawingFloorPhase(const WindowPhase& phase, bool lag) {
     RunEventLoopFor(kSettleManyPresses);
 
     const double cpu_before = ProcessCpuSeconds();
-    const int changes_before = changes;
     const auto start = Clock::now();
     if (lag) {
         MeasureLag(phase);
@@ -289,7 +272,6 @@ void RunDrawingFloorPhase(const WindowPhase& phase, bool lag) {
     }
     const double wall = SecondsSince(start);
     PrintExact("cpu_per_wall" + K(phase), (ProcessCpuSeconds() - cpu_before) / wall, "s/s");
-    PrintExact("label_changes_per_second" + K(phase), (changes - changes_before) / wall, "1/s");
     LeavePhase();
 }
 
@@ -339,7 +321,7 @@ void RunStartupPhase(int runs, int launches) {
     ShownTimer timer;
     const std::vector<std::pair<const char*, std::string>> programs = {
         {THREADTEST_BENCH_PROGRAM, ""}, {THREADTEST_BENCH_BARE_WINDOW, "bare_widgets_"}};
-    bool failed = !timer.Ready();
+    bool failed = false;
     for (const auto& program : programs) {
         failed |= !timer.TimeLaunchMs(program.first);
     }
