@@ -9,6 +9,8 @@ namespace app {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"ThreadtestApplication";
+// Sent by MainWindowChanged.
+constexpr UINT kMainWindowChanged = WM_APP + 2;
 
 }  // namespace
 
@@ -88,10 +90,17 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             }
             return 0;
         case WM_DWMSENDICONICTHUMBNAIL:
+            previews_asked_ = true;
             SendIconicThumbnail(main_window_, lparam, Handle());
             return 0;
         case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
+            previews_asked_ = true;
             SendIconicLivePreview(main_window_, PlaceOnMonitorOf(main_window_), Handle());
+            return 0;
+        case kMainWindowChanged:
+            if (previews_asked_) {
+                InvalidateIconicPreviews(Handle());
+            }
             return 0;
         default:
             break;
@@ -142,6 +151,8 @@ bool ApplicationWindow::CloseMainWindow(bool at_once) {
     }
     return true;
 }
+
+void MainWindowChanged(HWND application) { SendMessageW(application, kMainWindowChanged, 0, 0); }
 
 POINT PlaceOnMonitorOf(HWND main_window) {
     MONITORINFO monitor{};

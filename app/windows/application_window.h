@@ -33,7 +33,14 @@ private:
 
     HWND main_window_ = nullptr;
     bool main_window_hidden_ = false;  // by minimising the program
+    // The system has asked for a preview: before that it keeps none that could be stale.
+    bool previews_asked_ = false;
 };
+
+// Tells application that what main_window shows has changed (its label, its size, place,
+// density or colours), so that the system asks again for the previews it keeps. The main
+// window's thread only.
+void MainWindowChanged(HWND application);
 
 // The top left corner of the monitor that shows most of main_window (or showed it, before it was
 // minimised): where the application window, which has no size, stays, so that a taskbar that

@@ -76,7 +76,7 @@ TForm1::TForm1(HINSTANCE instance, HWND owner) {
                      rescaled.height, SWP_NOZORDER | SWP_NOACTIVATE);
         ApplyDpi(window_dpi);
     }
-    display_ = std::make_unique<LabelDisplay>(Label1);
+    display_ = std::make_unique<LabelDisplay>(Label1, [this] { OnShownChanged(); });
 }
 
 TForm1::~TForm1() {
@@ -136,9 +136,11 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             OnSize(wparam);
             break;
         case WM_MOVE:
-            if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
-                FollowToMonitorOf(owner, Handle());
-            }
+            OnMove();
+            break;
+        case WM_THEMECHANGED:
+        case WM_SYSCOLORCHANGE:
+            OnShownChanged();
             break;
         case WM_DPICHANGED:
             OnDpiChanged(HIWORD(wparam), *CarriedPointer<const RECT*>(lparam));
@@ -203,13 +205,29 @@ void TForm1::OnSize(WPARAM kind) {
             owner != nullptr && IsIconic(owner) == 0) {
             ShowWindow(owner, SW_MINIMIZE);
         }
+        return;
     }
+    OnShownChanged();
+}
+
+void TForm1::OnMove() {
+    if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
+        FollowToMonitorOf(owner, Handle());
+    }
+    OnShownChanged();
 }
 
 void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested) {
     SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     ApplyDpi(dpi);
+    OnShownChanged();
+}
+
+void TForm1::OnShownChanged() {
+    if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
+        MainWindowChanged(owner);
+    }
 }
 
 void TForm1::OnErrorBoxOpening() noexcept {

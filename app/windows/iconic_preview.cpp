@@ -8,7 +8,8 @@
 namespace app {
 namespace {
 
-constexpr IconicBitmapTarget kSystemTarget{&DwmSetIconicThumbnail, &DwmSetIconicLivePreviewBitmap};
+constexpr IconicBitmapTarget kSystemTarget{&DwmSetIconicThumbnail, &DwmSetIconicLivePreviewBitmap,
+                                           &DwmInvalidateIconicBitmaps};
 const IconicBitmapTarget* bitmap_target = &kSystemTarget;
 
 // A 32-bit top-down DIB section, all its pixels transparent black, deleted with the object.
@@ -176,6 +177,8 @@ void SendIconicLivePreview(HWND shown, POINT origin, HWND host) {
         bitmap_target->live_preview(host, bitmap.Handle(), nullptr, 0);
     }
 }
+
+void InvalidateIconicPreviews(HWND host) { bitmap_target->invalidate(host); }
 
 void SetIconicBitmapTarget(const IconicBitmapTarget* target) {
     bitmap_target = target != nullptr ? target : &kSystemTarget;
