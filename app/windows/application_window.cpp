@@ -28,7 +28,7 @@ ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
     RegisterClassExW(&window_class);
 
     // A popup with a caption and a system menu, so that the taskbar gives it a button with the
-    // usual menu, and no size, so that nothing of it is seen.
+    // usual menu; of no size (see the class).
     const std::wstring title = ApplicationName();
     CreateWindowExW(0, kWindowClass, title.c_str(),
                     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, 0, 0, 0,
@@ -82,25 +82,14 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         case WM_QUERYENDSESSION:
             return TRUE;  // nothing to save: the program may end whenever the session does
         case WM_ENDSESSION:
-            // The session ends, or an installer's restart manager closes the program: the main
-            // window closes, as closing it does, before the call returns, since the system may
-            // end the process once it has.
-            if (wparam != FALSE) {
-                CloseMainWindow(true);
-            }
+            OnEndSession(wparam != FALSE);
             return 0;
         case WM_DWMSENDICONICTHUMBNAIL:
-            previews_asked_ = true;
-            SendIconicThumbnail(main_window_, lparam, Handle());
-            return 0;
         case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
-            previews_asked_ = true;
-            SendIconicLivePreview(main_window_, PlaceOnMonitorOf(main_window_), Handle());
+            OnPreviewAsked(message, lparam);
             return 0;
         case kMainWindowChanged:
-            if (previews_asked_) {
-                InvalidateIconicPreviews(Handle());
-            }
+            OnMainWindowChanged();
             return 0;
         default:
             break;
@@ -138,6 +127,30 @@ void ApplicationWindow::OnSize(WPARAM kind) {
     }
     // Only the boxes hidden above come back.
     ShowOwnedPopups(main_window_, TRUE);
+}
+
+void ApplicationWindow::OnEndSession(bool ending) {
+    // The session ends, or an installer's restart manager closes the program: the main window
+    // closes, as closing it does, before the call returns, since the system may end the process
+    // once it has.
+    if (ending) {
+        CloseMainWindow(true);
+    }
+}
+
+void ApplicationWindow::OnPreviewAsked(UINT message, LPARAM lparam) {
+    previews_asked_ = true;
+    if (message == WM_DWMSENDICONICTHUMBNAIL) {
+        SendIconicThumbnail(main_window_, lparam, Handle());
+    } else {
+        SendIconicLivePreview(main_window_, PlaceOnMonitorOf(main_window_), Handle());
+    }
+}
+
+void ApplicationWindow::OnMainWindowChanged() {
+    if (previews_asked_) {
+        InvalidateIconicPreviews(Handle());
+    }
 }
 
 bool ApplicationWindow::CloseMainWindow(bool at_once) {

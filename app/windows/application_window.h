@@ -27,6 +27,10 @@ private:
     LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
     bool OnSetFocus();
     void OnSize(WPARAM kind);
+    void OnEndSession(bool ending);
+    // WM_DWMSENDICONICTHUMBNAIL or WM_DWMSENDICONICLIVEPREVIEWBITMAP.
+    void OnPreviewAsked(UINT message, LPARAM lparam);
+    void OnMainWindowChanged();
     // Closes the main window now or, posted, once the caller's message is done; false when it
     // is gone.
     bool CloseMainWindow(bool at_once);
@@ -43,9 +47,9 @@ private:
 void MainWindowChanged(HWND application);
 
 // The top left corner of the monitor that shows most of main_window (or showed it, before it was
-// minimised): where the application window, which has no size, stays, so that a taskbar that
-// shows buttons on their windows' monitors shows the program's there, and where the system
-// lays the live preview.
+// minimised): where the application window stays, so that a taskbar that shows buttons on
+// their windows' monitors shows the program's there, and where the system lays the live
+// preview.
 POINT PlaceOnMonitorOf(HWND main_window);
 
 // Moves application to PlaceOnMonitorOf(main_window), while both are shown.

@@ -5,9 +5,9 @@
 namespace app {
 
 // The bitmaps that the taskbar's preview, Peek, Alt+Tab and Task View show for a window that
-// draws nothing itself (the application window, which has no size), taken from the window it
-// stands for. The system draws a window's preview from the window itself unless it is told,
-// as here, to ask the program for bitmaps.
+// draws nothing itself (the application window), taken from the window it stands for. The
+// system draws a window's preview from the window itself unless it is told, as here, to ask the
+// program for bitmaps.
 
 // Asks the system to take host's previews from the program: it then sends host
 // WM_DWMSENDICONICTHUMBNAIL and WM_DWMSENDICONICLIVEPREVIEWBITMAP when it needs them.
