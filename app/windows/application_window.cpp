@@ -15,16 +15,10 @@ constexpr UINT kMainWindowChanged = WM_APP + 2;
 }  // namespace
 
 ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = &ApplicationWindow::Procedure;
-    window_class.hInstance = instance;
-    window_class.hIcon = LoadIconW(instance, L"MAINICON");
+    WNDCLASSEXW window_class = WindowClass(instance, kWindowClass);
     window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
                                                          GetSystemMetrics(SM_CXSMICON),
                                                          GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.lpszClassName = kWindowClass;
     RegisterClassExW(&window_class);
 
     // A popup with a caption and a system menu, so that the taskbar gives it a button with the

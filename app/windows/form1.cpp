@@ -37,22 +37,12 @@ HFONT FormFont(UINT dpi) {
                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
 }
 
-void RegisterFormClass(HINSTANCE instance, WNDPROC procedure) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = instance;
-    window_class.hIcon = LoadIconW(instance, L"MAINICON");
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    window_class.lpszClassName = kWindowClass;
-    RegisterClassExW(&window_class);
-}
-
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, HWND owner) {
-    RegisterFormClass(instance, &TForm1::Procedure);
+    WNDCLASSEXW window_class = WindowClass(instance, kWindowClass);
+    window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    RegisterClassExW(&window_class);
     const UINT dpi = SystemDpi();
     const Placement form = Scaled(kForm1, dpi);
     // An ordinary resizable window; its rectangle is its outer one, frame and caption included.
