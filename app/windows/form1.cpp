@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/windows/application_window.h"
+#include "app/windows/carried_pointer.h"
 #include "app/windows/dpi.h"
 #include "app/windows/label_display.h"
 #include "pipeline/pipeline.h"

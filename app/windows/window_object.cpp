@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/windows/carried_pointer.h"
 #include "app/windows/error_report.h"
 
 namespace app {

@@ -4,13 +4,6 @@
 
 namespace app {
 
-// The pointer or handle that a message's parameter, or a window's stored value, carries: an
-// integer by the API's definition.
-template <typename Pointer, typename Integer>
-Pointer CarriedPointer(Integer value) {
-    return reinterpret_cast<Pointer>(value);  // NOLINT(performance-no-int-to-ptr)
-}
-
 // An object that owns one window and handles its messages, from its creation to its end. A
 // derived class registers its window class (from WindowClass), creates the window with the
 // object as the creation parameter, and destroys it in its own destructor, while it can still

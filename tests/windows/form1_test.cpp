@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/windows/application_window.h"
+#include "app/windows/carried_pointer.h"
 #include "app/windows/iconic_preview.h"
 #include "app/windows/identity.h"
 #include "app/windows/label_display.h"
