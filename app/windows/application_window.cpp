@@ -79,8 +79,10 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             OnEndSession(wparam != FALSE);
             return 0;
         case WM_DWMSENDICONICTHUMBNAIL:
+            OnThumbnailAsked(lparam);
+            return 0;
         case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
-            OnPreviewAsked(message, lparam);
+            OnLivePreviewAsked();
             return 0;
         case kMainWindowChanged:
             OnMainWindowChanged();
@@ -132,13 +134,14 @@ void ApplicationWindow::OnEndSession(bool ending) {
     }
 }
 
-void ApplicationWindow::OnPreviewAsked(UINT message, LPARAM lparam) {
+void ApplicationWindow::OnThumbnailAsked(LPARAM largest) {
     previews_asked_ = true;
-    if (message == WM_DWMSENDICONICTHUMBNAIL) {
-        SendIconicThumbnail(main_window_, lparam, Handle());
-    } else {
-        SendIconicLivePreview(main_window_, PlaceOnMonitorOf(main_window_), Handle());
-    }
+    SendIconicThumbnail(main_window_, largest, Handle());
+}
+
+void ApplicationWindow::OnLivePreviewAsked() {
+    previews_asked_ = true;
+    SendIconicLivePreview(main_window_, PlaceOnMonitorOf(main_window_), Handle());
 }
 
 void ApplicationWindow::OnMainWindowChanged() {

@@ -28,8 +28,8 @@ private:
     bool OnSetFocus();
     void OnSize(WPARAM kind);
     void OnEndSession(bool ending);
-    // WM_DWMSENDICONICTHUMBNAIL or WM_DWMSENDICONICLIVEPREVIEWBITMAP.
-    void OnPreviewAsked(UINT message, LPARAM lparam);
+    void OnThumbnailAsked(LPARAM largest);
+    void OnLivePreviewAsked();
     void OnMainWindowChanged();
     // Closes the main window now or, posted, once the caller's message is done; false when it
     // is gone.
