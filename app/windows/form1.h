@@ -29,13 +29,12 @@ private:
     void OnMove();
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     void OnDestroy();
-    // The label's frame timer stops while a box reports an error, so that an error in its path
-    // does not come back at every frame; the text waiting then is taken once the box closes.
+    // The label's frame timer stops while a box reports an error (see WindowObject); the text
+    // waiting then is taken once the box closes.
     void OnErrorBoxOpening() noexcept override;
     void OnErrorBoxClosed() noexcept override;
 
-    // What the form shows has changed: the previews that the program's window keeps of it are
-    // stale.
+    // What the form shows has changed: see MainWindowChanged.
     void OnShownChanged();
 
     void Button1Click();
