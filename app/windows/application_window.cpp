@@ -9,24 +9,20 @@ namespace app {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"ThreadtestApplication";
+// Sent by MainWindowChanged.
+constexpr UINT kMainWindowChanged = WM_APP + 2;
 
 }  // namespace
 
 ApplicationWindow::ApplicationWindow(HINSTANCE instance) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = &ApplicationWindow::Procedure;
-    window_class.hInstance = instance;
-    window_class.hIcon = LoadIconW(instance, L"MAINICON");
+    WNDCLASSEXW window_class = WindowClass(instance, kWindowClass);
     window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
                                                          GetSystemMetrics(SM_CXSMICON),
                                                          GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.lpszClassName = kWindowClass;
     RegisterClassExW(&window_class);
 
     // A popup with a caption and a system menu, so that the taskbar gives it a button with the
-    // usual menu, and no size, so that nothing of it is seen.
+    // usual menu; of no size (see the class).
     const std::wstring title = ApplicationName();
     CreateWindowExW(0, kWindowClass, title.c_str(),
                     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, 0, 0, 0,
@@ -80,18 +76,16 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         case WM_QUERYENDSESSION:
             return TRUE;  // nothing to save: the program may end whenever the session does
         case WM_ENDSESSION:
-            // The session ends, or an installer's restart manager closes the program: the main
-            // window closes, as closing it does, before the call returns, since the system may
-            // end the process once it has.
-            if (wparam != FALSE) {
-                CloseMainWindow(true);
-            }
+            OnEndSession(wparam != FALSE);
             return 0;
         case WM_DWMSENDICONICTHUMBNAIL:
-            SendIconicThumbnail(main_window_, lparam, Handle());
+            OnThumbnailAsked(lparam);
             return 0;
         case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
-            SendIconicLivePreview(main_window_, PlaceOnMonitorOf(main_window_), Handle());
+            OnLivePreviewAsked();
+            return 0;
+        case kMainWindowChanged:
+            OnMainWindowChanged();
             return 0;
         default:
             break;
@@ -131,6 +125,31 @@ void ApplicationWindow::OnSize(WPARAM kind) {
     ShowOwnedPopups(main_window_, TRUE);
 }
 
+void ApplicationWindow::OnEndSession(bool ending) {
+    // The session ends, or an installer's restart manager closes the program: the main window
+    // closes, as closing it does, before the call returns, since the system may end the process
+    // once it has.
+    if (ending) {
+        CloseMainWindow(true);
+    }
+}
+
+void ApplicationWindow::OnThumbnailAsked(LPARAM largest) {
+    previews_asked_ = true;
+    SendIconicThumbnail(main_window_, largest, Handle());
+}
+
+void ApplicationWindow::OnLivePreviewAsked() {
+    previews_asked_ = true;
+    SendIconicLivePreview(main_window_, PlaceOnMonitorOf(main_window_), Handle());
+}
+
+void ApplicationWindow::OnMainWindowChanged() {
+    if (previews_asked_) {
+        InvalidateIconicPreviews(Handle());
+    }
+}
+
 bool ApplicationWindow::CloseMainWindow(bool at_once) {
     if (IsWindow(main_window_) == 0) {
         return false;
@@ -142,6 +161,8 @@ bool ApplicationWindow::CloseMainWindow(bool at_once) {
     }
     return true;
 }
+
+void MainWindowChanged(HWND application) { SendMessageW(application, kMainWindowChanged, 0, 0); }
 
 POINT PlaceOnMonitorOf(HWND main_window) {
     MONITORINFO monitor{};

@@ -27,18 +27,29 @@ private:
     LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
     bool OnSetFocus();
     void OnSize(WPARAM kind);
+    void OnEndSession(bool ending);
+    void OnThumbnailAsked(LPARAM largest);
+    void OnLivePreviewAsked();
+    void OnMainWindowChanged();
     // Closes the main window now or, posted, once the caller's message is done; false when it
     // is gone.
     bool CloseMainWindow(bool at_once);
 
     HWND main_window_ = nullptr;
     bool main_window_hidden_ = false;  // by minimising the program
+    // The system has asked for a preview: before that it keeps none that could be stale.
+    bool previews_asked_ = false;
 };
 
+// Tells application that what main_window shows has changed (its label, its size, place,
+// density or colours), so that the system asks again for the previews it keeps. The main
+// window's thread only.
+void MainWindowChanged(HWND application);
+
 // The top left corner of the monitor that shows most of main_window (or showed it, before it was
-// minimised): where the application window, which has no size, stays, so that a taskbar that
-// shows buttons on their windows' monitors shows the program's there, and where the system
-// lays the live preview.
+// minimised): where the application window stays, so that a taskbar that shows buttons on
+// their windows' monitors shows the program's there, and where the system lays the live
+// preview.
 POINT PlaceOnMonitorOf(HWND main_window);
 
 // Moves application to PlaceOnMonitorOf(main_window), while both are shown.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/windows/application_window.h"
+#include "app/windows/carried_pointer.h"
 #include "app/windows/dpi.h"
 #include "app/windows/label_display.h"
 #include "pipeline/pipeline.h"
@@ -37,22 +38,12 @@ HFONT FormFont(UINT dpi) {
                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
 }
 
-void RegisterFormClass(HINSTANCE instance, WNDPROC procedure) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = instance;
-    window_class.hIcon = LoadIconW(instance, L"MAINICON");
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    window_class.lpszClassName = kWindowClass;
-    RegisterClassExW(&window_class);
-}
-
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance, HWND owner) {
-    RegisterFormClass(instance, &TForm1::Procedure);
+    WNDCLASSEXW window_class = WindowClass(instance, kWindowClass);
+    window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    RegisterClassExW(&window_class);
     const UINT dpi = SystemDpi();
     const Placement form = Scaled(kForm1, dpi);
     // An ordinary resizable window; its rectangle is its outer one, frame and caption included.
@@ -76,7 +67,7 @@ TForm1::TForm1(HINSTANCE instance, HWND owner) {
                      rescaled.height, SWP_NOZORDER | SWP_NOACTIVATE);
         ApplyDpi(window_dpi);
     }
-    display_ = std::make_unique<LabelDisplay>(Label1);
+    display_ = std::make_unique<LabelDisplay>(Label1, [this] { OnShownChanged(); });
 }
 
 TForm1::~TForm1() {
@@ -136,9 +127,11 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             OnSize(wparam);
             break;
         case WM_MOVE:
-            if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
-                FollowToMonitorOf(owner, Handle());
-            }
+            OnMove();
+            break;
+        case WM_THEMECHANGED:
+        case WM_SYSCOLORCHANGE:
+            OnShownChanged();
             break;
         case WM_DPICHANGED:
             OnDpiChanged(HIWORD(wparam), *CarriedPointer<const RECT*>(lparam));
@@ -203,13 +196,29 @@ void TForm1::OnSize(WPARAM kind) {
             owner != nullptr && IsIconic(owner) == 0) {
             ShowWindow(owner, SW_MINIMIZE);
         }
+        return;
     }
+    OnShownChanged();
+}
+
+void TForm1::OnMove() {
+    if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
+        FollowToMonitorOf(owner, Handle());
+    }
+    OnShownChanged();
 }
 
 void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested) {
     SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     ApplyDpi(dpi);
+    OnShownChanged();
+}
+
+void TForm1::OnShownChanged() {
+    if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
+        MainWindowChanged(owner);
+    }
 }
 
 void TForm1::OnErrorBoxOpening() noexcept {

@@ -26,12 +26,16 @@ private:
     bool OnSetFocus();
     bool OnSysCommand(WPARAM command);
     void OnSize(WPARAM kind);
+    void OnMove();
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     void OnDestroy();
-    // The label's frame timer stops while a box reports an error, so that an error in its path
-    // does not come back at every frame; the text waiting then is taken once the box closes.
+    // The label's frame timer stops while a box reports an error (see WindowObject); the text
+    // waiting then is taken once the box closes.
     void OnErrorBoxOpening() noexcept override;
     void OnErrorBoxClosed() noexcept override;
+
+    // What the form shows has changed: see MainWindowChanged.
+    void OnShownChanged();
 
     void Button1Click();
     // Lays the controls out and gives them the form's font, at dpi.

@@ -5,9 +5,9 @@
 namespace app {
 
 // The bitmaps that the taskbar's preview, Peek, Alt+Tab and Task View show for a window that
-// draws nothing itself (the application window, which has no size), taken from the window it
-// stands for. The system draws a window's preview from the window itself unless it is told,
-// as here, to ask the program for bitmaps.
+// draws nothing itself (the application window), taken from the window it stands for. The
+// system draws a window's preview from the window itself unless it is told, as here, to ask the
+// program for bitmaps.
 
 // Asks the system to take host's previews from the program: it then sends host
 // WM_DWMSENDICONICTHUMBNAIL and WM_DWMSENDICONICLIVEPREVIEWBITMAP when it needs them.
@@ -22,11 +22,17 @@ void SendIconicThumbnail(HWND shown, LPARAM largest, HWND host);
 // shown drawn where it is and nothing elsewhere.
 void SendIconicLivePreview(HWND shown, POINT origin, HWND host);
 
-// Where the bitmaps go: the system's functions, or a test's. Each gets a 32-bit top-down DIB
-// section with premultiplied alpha, valid only during the call.
+// Tells the system that the bitmaps it was given for host no longer show the window: it keeps
+// them until then, and asks again when it next needs one. The window's thread only.
+void InvalidateIconicPreviews(HWND host);
+
+// Where the bitmaps go, and who is told they are stale: the system's functions, or a test's.
+// Each bitmap is a 32-bit top-down DIB section with premultiplied alpha, valid only during the
+// call.
 struct IconicBitmapTarget {
     HRESULT(WINAPI* thumbnail)(HWND host, HBITMAP bitmap, DWORD flags);
     HRESULT(WINAPI* live_preview)(HWND host, HBITMAP bitmap, POINT* client, DWORD flags);
+    HRESULT(WINAPI* invalidate)(HWND host);
 };
 // nullptr restores the system's.
 void SetIconicBitmapTarget(const IconicBitmapTarget* target);

@@ -27,8 +27,13 @@ std::chrono::milliseconds FrameOf(HWND window) {
 
 }  // namespace
 
-LabelDisplay::LabelDisplay(HWND label, pipeline::PacedHandOver::NowFunction now, PostFunction post)
-    : label_(label), window_(GetParent(label)), post_(post), hand_over_(FrameOf(window_), now) {
+LabelDisplay::LabelDisplay(HWND label, std::function<void()> text_shown,
+                           pipeline::PacedHandOver::NowFunction now, PostFunction post)
+    : label_(label),
+      window_(GetParent(label)),
+      text_shown_(std::move(text_shown)),
+      post_(post),
+      hand_over_(FrameOf(window_), now) {
     pipeline::AttachCountDisplay(*this);
 }
 
@@ -68,6 +73,9 @@ void LabelDisplay::TakeText() {
         // Not every system's SetWindowText tells accessibility clients of the new name; where
         // one does, a second notice is harmless.
         NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, label_, OBJID_WINDOW, CHILDID_SELF);
+        if (text_shown_) {
+            text_shown_();
+        }
     }
     // The system's tick may make the timer late or early, and it raises one under 10 ms to 10 ms;
     // pipeline::PacedHandOver says what that costs.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "pipeline/paced_hand_over.h"
@@ -17,9 +18,11 @@ public:
     using PostFunction = BOOL(WINAPI*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
     // The label's parent window is woken with a posted message and keeps the frame's timer.
-    // now: as pipeline::PacedHandOver takes it; post: what posts the wake-up, a test's own.
+    // text_shown: called on the label's thread after each text the label takes; now: as
+    // pipeline::PacedHandOver takes it; post: what posts the wake-up, a test's own.
     explicit LabelDisplay(
-        HWND label, pipeline::PacedHandOver::NowFunction now = &pipeline::PacedHandOver::SteadyNow,
+        HWND label, std::function<void()> text_shown = {},
+        pipeline::PacedHandOver::NowFunction now = &pipeline::PacedHandOver::SteadyNow,
         PostFunction post = &PostMessageW);
     LabelDisplay(const LabelDisplay&) = delete;
     LabelDisplay& operator=(const LabelDisplay&) = delete;
@@ -42,6 +45,7 @@ private:
 
     HWND label_;
     HWND window_;
+    std::function<void()> text_shown_;
     PostFunction post_;
     pipeline::PacedHandOver hand_over_;
 };

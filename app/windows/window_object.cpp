@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/windows/carried_pointer.h"
 #include "app/windows/error_report.h"
 
 namespace app {
@@ -32,6 +33,17 @@ LRESULT CALLBACK WindowObject::Procedure(HWND window, UINT message, WPARAM wpara
         self->handle_ = nullptr;
     }
     return result;
+}
+
+WNDCLASSEXW WindowObject::WindowClass(HINSTANCE instance, const wchar_t* name) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = &Procedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconW(instance, L"MAINICON");
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.lpszClassName = name;
+    return window_class;
 }
 
 void WindowObject::Report(HWND window, const char* error) noexcept {

@@ -4,16 +4,10 @@
 
 namespace app {
 
-// The pointer or handle that a message's parameter, or a window's stored value, carries: an
-// integer by the API's definition.
-template <typename Pointer, typename Integer>
-Pointer CarriedPointer(Integer value) {
-    return reinterpret_cast<Pointer>(value);  // NOLINT(performance-no-int-to-ptr)
-}
-
 // An object that owns one window and handles its messages, from its creation to its end. A
-// derived class registers its window class with Procedure, creates the window with the object
-// as the creation parameter, and destroys it in its own destructor, while it can still answer.
+// derived class registers its window class (from WindowClass), creates the window with the
+// object as the creation parameter, and destroys it in its own destructor, while it can still
+// answer.
 class WindowObject {
 public:
     WindowObject(const WindowObject&) = delete;
@@ -27,6 +21,9 @@ protected:
     ~WindowObject() = default;
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    // A window class of the program named name: Procedure, the program's icon and the arrow
+    // cursor, for the derived class to complete and register.
+    static WNDCLASSEXW WindowClass(HINSTANCE instance, const wchar_t* name);
     virtual LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) = 0;
     // Around the box that reports an error of OnMessage (see ReportError): before each error is
     // reported, to stop what would raise it again while the box is open, and once the box that

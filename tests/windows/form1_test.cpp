@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app/windows/application_window.h"
+#include "app/windows/carried_pointer.h"
 #include "app/windows/iconic_preview.h"
 #include "app/windows/identity.h"
 #include "app/windows/label_display.h"
@@ -234,7 +236,25 @@ HRESULT WINAPI SeeLivePreview(HWND /*host*/, HBITMAP bitmap, POINT* /*client*/, 
     See(bitmap, true);
     return S_OK;
 }
-constexpr app::IconicBitmapTarget kSeeingTarget{&SeeThumbnail, &SeeLivePreview};
+// The system told that the bitmaps it keeps are stale: how often, for which window last, and
+// whether by a thread other than the window's.
+struct InvalidationsSeen {
+    std::atomic<int> calls{0};
+    std::atomic<HWND> host{nullptr};
+    DWORD window_thread = 0;
+    std::atomic<bool> off_window_thread{false};
+};
+InvalidationsSeen invalidations_seen;
+
+HRESULT WINAPI SeeInvalidate(HWND host) {
+    invalidations_seen.host = host;
+    if (GetCurrentThreadId() != invalidations_seen.window_thread) {
+        invalidations_seen.off_window_thread = true;
+    }
+    ++invalidations_seen.calls;
+    return S_OK;
+}
+constexpr app::IconicBitmapTarget kSeeingTarget{&SeeThumbnail, &SeeLivePreview, &SeeInvalidate};
 
 // The pixels of the screen's rectangle area, top-down, as 0x00RRGGBB.
 std::vector<DWORD> ScreenPixels(const RECT& area) {
@@ -268,7 +288,12 @@ DWORD Rgb(COLORREF colour) {
 
 class Previews : public ::testing::Test {
 protected:
-    Previews() { app::SetIconicBitmapTarget(&kSeeingTarget); }
+    Previews() {
+        invalidations_seen.calls = 0;
+        invalidations_seen.window_thread = GetCurrentThreadId();
+        invalidations_seen.off_window_thread = false;
+        app::SetIconicBitmapTarget(&kSeeingTarget);
+    }
     ~Previews() override { app::SetIconicBitmapTarget(nullptr); }
 
     // Asks the application window for a bitmap as the system does, and waits until Form1 is
@@ -384,6 +409,90 @@ TEST_F(Previews, LivePreviewHasForm1WhereItIsFromTheApplicationWindowsPlaceShown
                   0xFF000000 | Rgb(GetSysColor(COLOR_BTNFACE)))
             << "Form1's client area is where Form1 is, in the button face";
     }
+}
+
+// How often the previews were invalidated while change ran on the window's thread, its
+// messages included.
+template <typename Change>
+int InvalidationsBy(Change change) {
+    const int before = invalidations_seen.calls;
+    change();
+    driver::PumpFor(100ms);
+    return invalidations_seen.calls - before;
+}
+
+// A count handed over from another thread, as the consumer's are, until the label shows it. The
+// window's thread runs its messages meanwhile, so that a call the worker makes to the window
+// cannot hang the test.
+void ShowOnLabel(HWND label, const std::string& count) {
+    std::atomic<bool> handed_over{false};
+    std::thread worker([&] {
+        pipeline::ShowCount(count);
+        handed_over = true;
+    });
+    EXPECT_TRUE(driver::PumpUntil([&] { return handed_over.load(); }, kDeadline))
+        << "handing the count " << count << " over did not return";
+    worker.join();
+    EXPECT_TRUE(driver::PumpUntil(
+        [&] { return WindowText(label) == std::wstring(count.begin(), count.end()); }, kDeadline))
+        << "the count " << count << " never reached Label1";
+}
+
+TEST_F(Previews, WhatForm1ShowsChangingInvalidatesThemOnceTheSystemHasAskedForOne) {
+    const HWND form = program_.Form();
+    const auto resize = [form](int grow) {
+        const Box box = driver::ScreenBox(form);
+        SetWindowPos(form, nullptr, 0, 0, box.width + grow, box.height + grow,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    EXPECT_EQ(InvalidationsBy([&] {
+                  ShowOnLabel(program_.Label(), "41");
+                  resize(10);
+              }),
+              0)
+        << "a program the system never asked for a preview invalidated its previews";
+    Ask(WM_DWMSENDICONICTHUMBNAIL, MAKELPARAM(200, 200));
+    const Box place = driver::ScreenBox(form);
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        bool once;  // else at least once
+    } changes[] = {
+        {"a count shown on Label1", [&] { ShowOnLabel(program_.Label(), "42"); }, true},
+        {"Form1 resized", [&] { resize(-10); }, false},
+        {"Form1 moved",
+         [&] {
+             SetWindowPos(form, nullptr, place.left + 20, place.top + 10, 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         },
+         false},
+        {"the theme changed", [&] { SendMessageW(form, WM_THEMECHANGED, 0, 0); }, false},
+        {"the system's colours changed", [&] { SendMessageW(form, WM_SYSCOLORCHANGE, 0, 0); },
+         false},
+        {"the density changed", [&] { ChangeDpi(form, 120); }, false},
+    };
+    for (const auto& [change, make, once] : changes) {
+        const int seen = InvalidationsBy(make);
+        if (once) {
+            EXPECT_EQ(seen, 1) << change << " invalidated the previews the system keeps " << seen
+                               << " times, not once";
+        } else {
+            EXPECT_GE(seen, 1) << change << " left the previews the system keeps stale";
+        }
+        if (seen > 0) {
+            EXPECT_EQ(invalidations_seen.host, program_.Owner())
+                << change << ": the previews invalidated are not the application window's";
+        }
+    }
+    EXPECT_FALSE(invalidations_seen.off_window_thread)
+        << "the previews were invalidated off the window's thread";
+}
+
+TEST_F(Previews, ALivePreviewAskedForAlsoHasTheLabelsNextCountInvalidateThem) {
+    Ask(WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0);
+    const int seen = InvalidationsBy([&] { ShowOnLabel(program_.Label(), "43"); });
+    EXPECT_EQ(seen, 1) << "a count shown after the system asked for a live preview invalidated "
+                       << "the previews " << seen << " times, not once";
 }
 
 // --- An error in the click handler ----------------------------------------------------------
@@ -710,7 +819,7 @@ public:
         MakeTopLevelWindow(L"DisplayWindow", &DisplayWindow::Procedure, this, false);
         label_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 150, 20, Handle(),
                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-        display_.emplace(label_, &pipeline::PacedHandOver::SteadyNow, &FailingPost);
+        display_.emplace(label_, nullptr, &pipeline::PacedHandOver::SteadyNow, &FailingPost);
     }
     DisplayWindow(const DisplayWindow&) = delete;
     DisplayWindow& operator=(const DisplayWindow&) = delete;
