@@ -64,7 +64,12 @@ bool LabelDisplay::OnMessage(UINT message, WPARAM wparam) {
 
 void LabelDisplay::StopFrameTimer() noexcept { KillTimer(window_, kFrameTimer); }
 
-void LabelDisplay::WakeUp() noexcept { post_(window_, kTextWaiting, 0, 0); }
+void LabelDisplay::WakeUp() noexcept {
+    // A wake-up of a text handed over meanwhile may have gone with the box's own loop.
+    if (post_(window_, kTextWaiting, 0, 0) == 0) {
+        hand_over_.WakeUpLost();
+    }
+}
 
 void LabelDisplay::TakeText() {
     const pipeline::PacedHandOver::Taken taken = hand_over_.Take();

@@ -856,4 +856,22 @@ TEST(LabelDisplay, AWakeUpThatCouldNotBePostedIsPostedAgainForTheNextText) {
         << Narrow(WindowText(window.Label())) << "\"";
 }
 
+TEST(LabelDisplay, AWakeUpAfterAnErrorBoxThatCouldNotBePostedLeavesTheNextTextFreeToAskAgain) {
+    DisplayWindow window;
+    std::thread([&] { window.Display().Show("1"); }).join();
+    // The wake-up goes, as an error box's own loop may take it: the text still waits.
+    MSG taken{};
+    ASSERT_TRUE(PeekMessageW(&taken, window.Handle(), WM_APP + 1, WM_APP + 1, PM_REMOVE));
+    posts_to_fail = 1;
+    window.Display().WakeUp();
+    const int before = posts;
+    std::thread([&] { window.Display().Show("2"); }).join();
+    EXPECT_EQ(posts, before + 1)
+        << "after the box, a wake-up that could not be posted must leave the next text free to "
+           "ask for one";
+    EXPECT_TRUE(driver::PumpUntil([&] { return WindowText(window.Label()) == L"2"; }, kDeadline))
+        << "after the box's wake-up could not be posted the label is frozen at \""
+        << Narrow(WindowText(window.Label())) << "\"";
+}
+
 }  // namespace
