@@ -85,7 +85,10 @@ Report::Report(std::string program) : program_(std::move(program)) {
 
 void Report::Add(const Figure& figure) {
     PrintFigure(figure);
-    figures_[figure.name] = figure;
+    if (!figures_.emplace(figure.name, figure).second) {
+        std::fprintf(stderr, "%s: %s measured twice\n", program_.c_str(), figure.name.c_str());
+        broken_ = true;
+    }
 }
 
 double Report::Value(const std::string& name) const {

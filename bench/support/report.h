@@ -53,6 +53,7 @@ public:
     // program names the benchmark in its messages.
     explicit Report(std::string program);
 
+    // A name given twice breaks the run: two measurements cannot both be the figure.
     void Add(const Figure& figure);
     // NaN when there is no such figure.
     double Value(const std::string& name) const;
