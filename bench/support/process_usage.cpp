@@ -1,26 +1,18 @@
 #include "bench/support/process_usage.h"
 
 #include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <string>
+
+#include "pipeline/thread_reserve.h"
 
 namespace bench {
 namespace {
-
-long ReadNumber(const char* path) {
-    std::ifstream file(path);
-    long value = 0;
-    file >> value;
-    return value;
-}
 
 // The threads of every process whose real user is this one's.
 long ThreadsOfThisUser() {
@@ -41,23 +33,11 @@ long ThreadsOfThisUser() {
     return threads;
 }
 
+// The ids the program itself would still take: its reserve, held to every thread of this user.
 long SpareThreadIds() {
-    // The fourth field of loadavg is running/existing scheduling entities: every thread.
-    std::ifstream loadavg("/proc/loadavg");
-    std::string field;
-    for (int i = 0; i < 4; ++i) {
-        loadavg >> field;
-    }
-    const long existing = std::stol(field.substr(field.find('/') + 1));
-    long spare = std::min(ReadNumber("/proc/sys/kernel/pid_max"),
-                          ReadNumber("/proc/sys/kernel/threads-max")) -
-                 existing;
-    rlimit processes{};
-    if (getrlimit(RLIMIT_NPROC, &processes) == 0 && processes.rlim_cur != RLIM_INFINITY &&
-        processes.rlim_cur < static_cast<rlim_t>(std::numeric_limits<long>::max())) {
-        spare = std::min(spare, static_cast<long>(processes.rlim_cur) - ThreadsOfThisUser());
-    }
-    return spare;
+    pipeline::ThreadIdUse use = pipeline::ReadThreadIdUse();
+    use.user_threads = ThreadsOfThisUser();
+    return pipeline::ThreadsToSpare(use);
 }
 
 }  // namespace
@@ -94,13 +74,13 @@ bool RoomForPresses(const char* program, int presses) {
     }
     const long threads = 3L * presses;
     const long spare = SpareThreadIds();
-    if (spare >= threads + kSpareThreadIds) {
+    if (spare >= threads) {
         return true;
     }
     std::fprintf(stderr,
-                 "%s: %ld thread ids to spare; %d presses need %ld and %ld left to the rest of the "
-                 "machine: phase skipped\n",
-                 program, spare, presses, threads, kSpareThreadIds);
+                 "%s: %ld thread ids to spare beyond the program's reserve; %d presses need %ld: "
+                 "phase skipped\n",
+                 program, spare, presses, threads);
     return false;
 }
 

@@ -15,19 +15,15 @@ long UsableCores();
 // figures of the fewest presses are targets.
 inline constexpr long kManyCores = 12;
 
-// Thread ids a phase of thousands of presses leaves to the rest of the machine beyond its own:
-// a machine out of them fails every other program's forks too.
-inline constexpr long kSpareThreadIds = 4000;
-
 // The most presses a phase runs for each usable core. Each 1000 presses keep about one core busy,
 // and beyond this the presses themselves take longer than a phase may run: on 2 cores 3000
 // presses were all started within a minute, 8000 not in five.
 inline constexpr long kMostPressesPerCore = 2000;
 
-// Whether presses sets of three workers would leave kSpareThreadIds of what the system's pid
-// limit, its thread limit and this user's limit of processes leave, given every thread that runs
-// now, and the usable cores can start them (kMostPressesPerCore); if not, says so on standard
-// error, as program.
+// Whether presses sets of three workers fit in what the program's reserve of thread ids
+// (pipeline/thread_reserve.h) leaves, given every thread of the machine and of this user now, so
+// that no launch of the phase is passed over, and the usable cores can start them
+// (kMostPressesPerCore); if not, says so on standard error, as program.
 bool RoomForPresses(const char* program, int presses);
 
 }  // namespace bench
