@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -102,18 +103,16 @@ std::optional<std::vector<Samples>> Report::RunTogether(const std::vector<Phase>
                !RoomForPresses(program_.c_str(), phase.room_for_presses);
     });
     std::vector<Command> commands;
-    commands.reserve(phases.size());
-    for (const auto& phase : phases) {
-        commands.push_back(phase.command);
-    }
+    std::transform(phases.begin(), phases.end(), std::back_inserter(commands),
+                   [](const Phase& phase) { return phase.command; });
     const auto lines = skipped_ ? std::nullopt : bench::RunTogether(commands);
     if (!lines) {
-        std::string words;
-        for (const auto& word : phases.front().command) {
-            words += " " + word;
-        }
-        broken_ |= !skipped_;
         if (!skipped_) {
+            broken_ = true;
+            std::string words;
+            for (const auto& word : phases.front().command) {
+                words += " " + word;
+            }
             std::fprintf(stderr, "%s:%s failed%s\n", program_.c_str(), words.c_str(),
                          phases.size() > 1 ? " (or one beside it)" : "");
         }
