@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMetaObject>
 #include <QObject>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,7 @@
 #include "bench/window/display_latency_probe.h"
 #include "bench/window/shown_timer.h"
 #include "pipeline/item_list.h"
+#include "pipeline/thread_priority.h"
 
 namespace bench {
 namespace {
@@ -199,6 +202,21 @@ void MeasureLag(const WindowPhase& phase) {
                "count");
 }
 
+// From a thread of the workers' priority, a queued call once a frame that changes the label's
+// text, as the window's thread is woken by the first Show once a frame has passed, at a moment
+// none of its own timers sets. The label lives until the phase leaves its process.
+void ChangeOnceAFrame(QLabel* label) {
+    std::thread([label, frame = app::FrameOf(*label)] {
+        pipeline::SetWorkerPriority();
+        for (int changes = 0;; changes = (changes + 1) % 100) {
+            std::this_thread::sleep_for(frame);
+            QMetaObject::invokeMethod(
+                label, [label, changes] { label->setText(QString::number(100 + changes)); },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
 }  // namespace
 
 void RunDisplayLatencyPhase(const WindowPhase& phase) {
@@ -242,22 +260,15 @@ void RunUiLoadPhase(const WindowPhase& phase) {
 
 void RunDrawingFloorPhase(const WindowPhase& phase, bool lag) {
     const ObservedApplication application;
-    // A bare label of the window's size and place, alone in a shown window, whose text changes
-    // once a frame: what Qt itself needs of the UI thread to show a count that changes at the
-    // screen's rate, with nothing of the program's.
+    // A bare label of the window's size and place, alone in a shown window, whose text another
+    // thread changes once a frame: what Qt itself needs of the UI thread to show a count that
+    // changes at the screen's rate, with nothing of the program's.
     QWidget window;
     window.resize(135, 103);
     auto* label = new QLabel(QStringLiteral("Label1"), &window);
     label->setGeometry(4, 48, 109, 21);
     window.show();
-    int changes = 0;
-    QTimer frame;
-    frame.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&frame, &QTimer::timeout, label, [label, &changes] {
-        changes = (changes + 1) % 100;
-        label->setText(QString::number(100 + changes));
-    });
-    frame.start(app::FrameOf(*label));
+    ChangeOnceAFrame(label);
     for (int i = 0; i < phase.presses; ++i) {
         FloorStart();
     }
