@@ -18,6 +18,7 @@
 #include "bench/support/process_usage.h"
 #include "bench/support/report.h"
 #include "bench/window/window_phases.h"
+#include "pipeline/paced_hand_over.h"
 
 namespace {
 
@@ -159,7 +160,10 @@ std::vector<bench::Target> Targets(const Report& report, bool many_measured) {
     std::vector<bench::Target> targets = {
         {"startup_shown_ratio_vs_widget_floor", 1.1, "ratio"},
         {"display_latency_median_ms_k1", 0.5, "ms"},
-        {"display_latency_p99_ms_k100", 1000 / frame_rate + 1, "ms"},
+        // The hand-over's own frame, a whole number of milliseconds, never shorter than the
+        // screen's.
+        {"display_latency_p99_ms_k100",
+         static_cast<double>(pipeline::FrameForRefreshRate(frame_rate).count()) + 1, "ms"},
         {"ui_busy_fraction" + k_ui, 0.01, "fraction"},
         {"event_loop_lag_p99_ratio_vs_drawing_floor" + k_ui, 1.5, "ratio"},
         {"app_cpu_ratio_vs_drawing_floor" + k_cpu, 1.25, "ratio"},
