@@ -252,8 +252,12 @@ check_entry "$next_code" "$next_version_msi"
 snapshot >"$work/after-downgrade.txt"
 diff -u "$work/before-downgrade.txt" "$work/after-downgrade.txt" >&2 ||
   fail "the refused downgrade changed the machine"
-tr -d '\r\0' <"$work/downgrade.log" | grep -q '^Property(S): WIX_DOWNGRADE_DETECTED = ' ||
-  fail "the older build was refused, but not as a downgrade"
+# Wine's installer may finish writing its log a moment after msiexec has returned.
+deadline=$((SECONDS + 30))
+until tr -d '\r\0' 2>/dev/null <"$work/downgrade.log" | grep -q '^Property(S): WIX_DOWNGRADE_DETECTED = '; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the older build was refused, but not as a downgrade"
+  sleep 0.2
+done
 message=$(msiinfo export "$msi" LaunchCondition | tr -d '\r' |
   awk -F'\t' '$1 == "NOT WIX_DOWNGRADE_DETECTED" { print $2 }')
 [ -n "$message" ] || fail "the MSI carries no message for a downgrade"
