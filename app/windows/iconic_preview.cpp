@@ -50,16 +50,22 @@ void SendIconicThumbnail(HWND shown, LPARAM largest, HWND host) {
 
 void SendIconicLivePreview(HWND shown, POINT origin, HWND host) {
     RECT outer{};
-    // A minimised window is nowhere to be laid.
-    if (IsIconic(shown) != 0 || GetWindowRect(shown, &outer) == 0 || outer.right <= origin.x ||
-        outer.bottom <= origin.y) {
+    RECT client{};
+    // A minimised window is nowhere to be laid, nor is one on no monitor.
+    if (IsIconic(shown) != 0 || MonitorFromWindow(shown, MONITOR_DEFAULTTONULL) == nullptr ||
+        GetWindowRect(shown, &outer) == 0 || GetClientRect(shown, &client) == 0 ||
+        client.right <= 0 || client.bottom <= 0) {
         return;
     }
-    DibSection bitmap({outer.right - origin.x, outer.bottom - origin.y});
+    MapWindowPoints(shown, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    // DwmSetIconicLivePreviewBitmap takes a bitmap "not larger than the client area of the
+    // window", here shown's, and pptClient as that client area's offset from the host's frame.
+    DibSection bitmap(SizeOf(client));
     if (bitmap.Handle() != nullptr) {
-        bitmap.DrawWindow(shown, {outer.left - origin.x, outer.top - origin.y,
-                                  outer.right - origin.x, outer.bottom - origin.y});
-        bitmap_target->live_preview(host, bitmap.Handle(), nullptr, 0);
+        bitmap.DrawWindow(shown, {outer.left - client.left, outer.top - client.top,
+                                  outer.right - client.left, outer.bottom - client.top});
+        POINT offset{client.left - origin.x, client.top - origin.y};
+        bitmap_target->live_preview(host, bitmap.Handle(), &offset, DWM_SIT_DISPLAYFRAME);
     }
 }
 

@@ -17,9 +17,10 @@ void RequestIconicPreviews(HWND host);
 // that the message's lparam carries, in proportion and never enlarged.
 void SendIconicThumbnail(HWND shown, LPARAM largest, HWND host);
 
-// The answer to WM_DWMSENDICONICLIVEPREVIEWBITMAP for host: the screen from origin, where the
-// system lays the bitmap (host's place while it is shown), to shown's lower right corner, with
-// shown drawn where it is and nothing elsewhere.
+// The answer to WM_DWMSENDICONICLIVEPREVIEWBITMAP for host: shown's client area, laid where it
+// is on the screen by its offset from origin, where the system lays host's frame (host's place
+// while it is shown), and framed by the system. No answer while shown is minimised or on no
+// monitor.
 void SendIconicLivePreview(HWND shown, POINT origin, HWND host);
 
 // Tells the system that the bitmaps it was given for host no longer show the window: it keeps
