@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/windows/error_report.h"
 #include "app/windows/iconic_preview.h"
 #include "app/windows/identity.h"
 
@@ -11,6 +12,9 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"ThreadtestApplication";
 // Sent by MainWindowChanged.
 constexpr UINT kMainWindowChanged = WM_APP + 2;
+// Sent by MainWindowLabelChanged.
+constexpr UINT kLabelChanged = WM_APP + 3;
+constexpr UINT_PTR kLabelTimer = 1;
 
 }  // namespace
 
@@ -87,6 +91,15 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         case kMainWindowChanged:
             OnMainWindowChanged();
             return 0;
+        case kLabelChanged:
+            OnLabelChanged();
+            return 0;
+        case WM_TIMER:
+            if (wparam == kLabelTimer) {
+                OnLabelTimer();
+                return 0;
+            }
+            break;
         default:
             break;
     }
@@ -121,8 +134,9 @@ void ApplicationWindow::OnSize(WPARAM kind) {
         // A main window minimised on its own comes back at its place and size.
         ShowWindow(main_window_, IsIconic(main_window_) != 0 ? SW_RESTORE : SW_SHOW);
     }
-    // Only the boxes hidden above come back.
+    // Only the boxes hidden above come back, and an error box held back meanwhile.
     ShowOwnedPopups(main_window_, TRUE);
+    ShowErrorBoxHeldBack();
 }
 
 void ApplicationWindow::OnEndSession(bool ending) {
@@ -147,7 +161,33 @@ void ApplicationWindow::OnLivePreviewAsked() {
 void ApplicationWindow::OnMainWindowChanged() {
     if (previews_asked_) {
         InvalidateIconicPreviews(Handle());
+        // The system's next request draws the label as it is now.
+        label_change_waiting_ = false;
     }
+}
+
+void ApplicationWindow::OnLabelChanged() {
+    if (!previews_asked_) {
+        return;
+    }
+    if (label_timer_running_) {
+        label_change_waiting_ = true;
+        return;
+    }
+    InvalidateIconicPreviews(Handle());
+    label_timer_running_ =
+        SetTimer(Handle(), kLabelTimer, kLabelInvalidationPeriodMs, nullptr) != 0;
+}
+
+void ApplicationWindow::OnLabelTimer() {
+    if (label_change_waiting_) {
+        label_change_waiting_ = false;
+        InvalidateIconicPreviews(Handle());
+        return;
+    }
+    // A period without a change: the next one invalidates at once.
+    KillTimer(Handle(), kLabelTimer);
+    label_timer_running_ = false;
 }
 
 bool ApplicationWindow::CloseMainWindow(bool at_once) {
@@ -163,6 +203,8 @@ bool ApplicationWindow::CloseMainWindow(bool at_once) {
 }
 
 void MainWindowChanged(HWND application) { SendMessageW(application, kMainWindowChanged, 0, 0); }
+
+void MainWindowLabelChanged(HWND application) { SendMessageW(application, kLabelChanged, 0, 0); }
 
 POINT PlaceOnMonitorOf(HWND main_window) {
     MONITORINFO monitor{};

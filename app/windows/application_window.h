@@ -31,6 +31,8 @@ private:
     void OnThumbnailAsked(LPARAM largest);
     void OnLivePreviewAsked();
     void OnMainWindowChanged();
+    void OnLabelChanged();
+    void OnLabelTimer();
     // Closes the main window now or, posted, once the caller's message is done; false when it
     // is gone.
     bool CloseMainWindow(bool at_once);
@@ -39,12 +41,23 @@ private:
     bool main_window_hidden_ = false;  // by minimising the program
     // The system has asked for a preview: before that it keeps none that could be stale.
     bool previews_asked_ = false;
+    // The label's changes invalidate the previews at most once a kLabelInvalidationPeriod: while
+    // its timer runs, a change waits for its tick.
+    bool label_timer_running_ = false;
+    bool label_change_waiting_ = false;
 };
 
-// Tells application that what main_window shows has changed (its label, its size, place,
-// density or colours), so that the system asks again for the previews it keeps. The main
-// window's thread only.
+// The previews follow the label's counts at most once in this period, since
+// DwmInvalidateIconicBitmaps "should not be called frequently"; the last count still reaches
+// them, at most a period late.
+inline constexpr UINT kLabelInvalidationPeriodMs = 250;
+
+// Tells application that what main_window shows has changed (its size, place, density or
+// colours), so that the system asks again for the previews it keeps. The main window's thread
+// only.
 void MainWindowChanged(HWND application);
+// The same for a new text of main_window's label, grouped (see kLabelInvalidationPeriodMs).
+void MainWindowLabelChanged(HWND application);
 
 // The top left corner of the monitor that shows most of main_window (or showed it, before it was
 // minimised): where the application window stays, so that a taskbar that shows buttons on

@@ -67,7 +67,11 @@ TForm1::TForm1(HINSTANCE instance, HWND owner) {
                      rescaled.height, SWP_NOZORDER | SWP_NOACTIVATE);
         ApplyDpi(window_dpi);
     }
-    display_ = std::make_unique<LabelDisplay>(Label1, [this] { OnShownChanged(); });
+    display_ = std::make_unique<LabelDisplay>(Label1, [this] {
+        if (const HWND application = GetWindow(Handle(), GW_OWNER); application != nullptr) {
+            MainWindowLabelChanged(application);
+        }
+    });
 }
 
 TForm1::~TForm1() {
