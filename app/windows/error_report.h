@@ -15,6 +15,12 @@ namespace app {
 // tells the user, the error that follows in its loop is mostly the same one again, and a count
 // would have to rewrite the text of a box already on the screen. Allocates nothing, so that it
 // reports an exhausted memory too.
+// While the program is minimised the box stays hidden, even where its own loop would show it
+// for the first time then; restoring the program shows it (ShowErrorBoxHeldBack).
 bool ReportError(HWND window, std::string_view text) noexcept;
+
+// Shows the open box, where it was held back while the program was minimised. The box's
+// thread, once the program is restored.
+void ShowErrorBoxHeldBack() noexcept;
 
 }  // namespace app
