@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <dwmapi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -207,6 +208,8 @@ struct BitmapSeen {
     std::vector<DWORD> pixels;
     int calls = 0;
     bool live_preview = false;
+    std::optional<POINT> client;  // a live preview's offset of its client area
+    DWORD flags = 0;
 
     [[nodiscard]] DWORD At(LONG x, LONG y) const {
         return pixels[Area(y, size.cx) + static_cast<std::size_t>(x)];
@@ -232,8 +235,10 @@ HRESULT WINAPI SeeThumbnail(HWND /*host*/, HBITMAP bitmap, DWORD /*flags*/) {
     See(bitmap, false);
     return S_OK;
 }
-HRESULT WINAPI SeeLivePreview(HWND /*host*/, HBITMAP bitmap, POINT* /*client*/, DWORD /*flags*/) {
+HRESULT WINAPI SeeLivePreview(HWND /*host*/, HBITMAP bitmap, POINT* client, DWORD flags) {
     See(bitmap, true);
+    bitmap_seen.client = client != nullptr ? std::optional(*client) : std::nullopt;
+    bitmap_seen.flags = flags;
     return S_OK;
 }
 // The system told that the bitmaps it keeps are stale: how often, for which window last, and
@@ -243,6 +248,8 @@ struct InvalidationsSeen {
     std::atomic<HWND> host{nullptr};
     DWORD window_thread = 0;
     std::atomic<bool> off_window_thread{false};
+    HWND label = nullptr;     // where set, the text it showed at the last call is kept
+    std::wstring label_text;  // the window's thread only
 };
 InvalidationsSeen invalidations_seen;
 
@@ -250,6 +257,9 @@ HRESULT WINAPI SeeInvalidate(HWND host) {
     invalidations_seen.host = host;
     if (GetCurrentThreadId() != invalidations_seen.window_thread) {
         invalidations_seen.off_window_thread = true;
+    }
+    if (invalidations_seen.label != nullptr) {
+        invalidations_seen.label_text = WindowText(invalidations_seen.label);
     }
     ++invalidations_seen.calls;
     return S_OK;
@@ -292,6 +302,7 @@ protected:
         invalidations_seen.calls = 0;
         invalidations_seen.window_thread = GetCurrentThreadId();
         invalidations_seen.off_window_thread = false;
+        invalidations_seen.label = nullptr;
         app::SetIconicBitmapTarget(&kSeeingTarget);
     }
     ~Previews() override { app::SetIconicBitmapTarget(nullptr); }
@@ -377,37 +388,74 @@ TEST_F(Previews, ThumbnailAtFullSizeHoldsForm1sClientAreaPixelForPixel) {
               << " of the button's are not the face\n";
 }
 
-TEST_F(Previews, LivePreviewHasForm1WhereItIsFromTheApplicationWindowsPlaceShownOrMinimised) {
-    const Box form = driver::ScreenBox(program_.Form());
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(program_.Form(), MONITOR_DEFAULTTONEAREST), &monitor);
-    const POINT origin{monitor.rcMonitor.left, monitor.rcMonitor.top};
+TEST_F(Previews, LivePreviewIsForm1sClientAreaLaidWhereItIsAndNoLargerAtAnyPlace) {
+    const HWND form = program_.Form();
+    const Box designed = driver::ScreenBox(form);
+    const auto origin_of = [form] {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST), &monitor);
+        return POINT{monitor.rcMonitor.left, monitor.rcMonitor.top};
+    };
     const Box host = driver::ScreenBox(program_.Owner());
-    EXPECT_TRUE(host.left == origin.x && host.top == origin.y)
+    EXPECT_TRUE(host.left == origin_of().x && host.top == origin_of().y)
         << "the application window is at " << driver::ToString(host)
         << ", not at the top left corner of Form1's monitor";
-    RECT client{};
-    GetClientRect(program_.Form(), &client);
-    MapWindowPoints(program_.Form(), nullptr, reinterpret_cast<POINT*>(&client), 2);
-    for (const bool minimised : {false, true}) {
-        SCOPED_TRACE(minimised ? "the program minimised" : "the program shown");
+    const LONG far_x = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const LONG far_y = GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const struct {
+        const char* place;
+        POINT at;
+        bool minimised;
+        bool answered;
+    } places[] = {
+        {"the designed place", {designed.left, designed.top}, false, true},
+        {"the far corner of the virtual screen",
+         {far_x - designed.width, far_y - designed.height}, false, true},
+        {"off every monitor", {far_x + 30000, far_y + 30000}, false, false},
+        {"the designed place, the program minimised", {designed.left, designed.top}, true, true},
+    };
+    for (const auto& [place, at, minimised, answered] : places) {
+        SCOPED_TRACE(place);
+        SetWindowPos(form, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         if (minimised) {
             SendMessageW(program_.Owner(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
         }
+        driver::PumpFor(50ms);
+        RECT client{};
+        GetClientRect(form, &client);
+        MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        if (!answered) {
+            bitmap_seen = {};
+            EXPECT_EQ(SendMessageW(program_.Owner(), WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0, 0), 0);
+            EXPECT_EQ(bitmap_seen.calls, 0) << "a live preview of Form1 on no monitor was sent, "
+                                            << bitmap_seen.size.cx << "x" << bitmap_seen.size.cy;
+            continue;
+        }
         const BitmapSeen& seen = Ask(WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0);
         EXPECT_TRUE(seen.live_preview);
-        ASSERT_EQ(seen.size.cx, form.left + form.width - origin.x) << "reaches Form1's right edge";
-        ASSERT_EQ(seen.size.cy, form.top + form.height - origin.y) << "reaches Form1's bottom edge";
-        const LONG form_x = form.left - origin.x;
-        const LONG form_y = form.top - origin.y;
-        EXPECT_EQ(seen.At(0, 0), 0u) << "the screen beside Form1 is transparent";
-        EXPECT_EQ(seen.At(form_x - 1, form_y + form.height - 1), 0u)
-            << "the screen left of Form1 is transparent";
-        EXPECT_EQ(seen.At(form_x, form_y) >> 24, 0xFFu) << "Form1's corner is opaque";
-        EXPECT_EQ(seen.At(client.left - origin.x + 2, client.top - origin.y + 2),
-                  0xFF000000 | Rgb(GetSysColor(COLOR_BTNFACE)))
-            << "Form1's client area is where Form1 is, in the button face";
+        const std::size_t bytes = 4 * Area(seen.size.cx, seen.size.cy);
+        std::cout << place << ": live preview " << seen.size.cx << "x" << seen.size.cy << ", "
+                  << bytes << " bytes\n";
+        ASSERT_EQ(seen.size.cx, client.right - client.left)
+            << "the live preview is not Form1's client area wide: " << bytes << " bytes";
+        ASSERT_EQ(seen.size.cy, client.bottom - client.top)
+            << "the live preview is not Form1's client area high: " << bytes << " bytes";
+        const POINT origin = origin_of();
+        ASSERT_TRUE(seen.client) << "the live preview gives no offset of its client area";
+        EXPECT_TRUE(seen.client->x == client.left - origin.x && seen.client->y == client.top - origin.y)
+            << "the live preview is laid at " << seen.client->x << "," << seen.client->y
+            << " from the application window, not where Form1's client area is";
+        EXPECT_EQ(seen.flags, static_cast<DWORD>(DWM_SIT_DISPLAYFRAME))
+            << "the system is not asked to frame the client area";
+        EXPECT_EQ(seen.At(2, 2), 0xFF000000 | Rgb(GetSysColor(COLOR_BTNFACE)))
+            << "the live preview does not begin with Form1's client area, in the button face";
+        const auto transparent = std::count_if(seen.pixels.begin(), seen.pixels.end(),
+                                               [](DWORD pixel) { return pixel >> 24 != 0xFF; });
+        EXPECT_EQ(transparent, 0) << "pixels of the live preview are not opaque";
+        if (minimised) {
+            SendMessageW(program_.Owner(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        }
     }
 }
 
@@ -493,6 +541,40 @@ TEST_F(Previews, ALivePreviewAskedForAlsoHasTheLabelsNextCountInvalidateThem) {
     const int seen = InvalidationsBy([&] { ShowOnLabel(program_.Label(), "43"); });
     EXPECT_EQ(seen, 1) << "a count shown after the system asked for a live preview invalidated "
                        << "the previews " << seen << " times, not once";
+}
+
+TEST_F(Previews, CountsAsFastAsALabelTakesThemInvalidateAFewTimesASecondAndTheLastOneReachesThem) {
+    Ask(WM_DWMSENDICONICTHUMBNAIL, MAKELPARAM(200, 200));
+    invalidations_seen.label = program_.Label();
+    const int before = invalidations_seen.calls;
+    const auto start = std::chrono::steady_clock::now();
+    // Counts handed over every millisecond for two seconds, faster than the label takes them,
+    // as the consumers of a hundred presses hand them over.
+    std::atomic<bool> feeding{true};
+    std::thread feeder([&] {
+        for (int count = 1; feeding; ++count) {
+            pipeline::ShowCount(std::to_string(count));
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    driver::PumpFor(2s);
+    feeding = false;
+    feeder.join();
+    const std::string last = "1000000";
+    ShowOnLabel(program_.Label(), last);
+    const int seen = invalidations_seen.calls - before;
+    const auto periods = (std::chrono::steady_clock::now() - start) /
+                         std::chrono::milliseconds(app::kLabelInvalidationPeriodMs);
+    // The first count at once, then one a period at most, give or take a timer's tick.
+    EXPECT_LE(seen, periods + 2) << seen << " invalidations in " << periods << " periods of "
+                                 << app::kLabelInvalidationPeriodMs << " ms";
+    EXPECT_TRUE(driver::PumpUntil(
+        [&] { return invalidations_seen.label_text == std::wstring(last.begin(), last.end()); },
+        kDeadline))
+        << "the last count never reached the previews: Label1 showed \""
+        << Narrow(invalidations_seen.label_text) << "\" at the last invalidation";
+    std::cout << seen << " invalidations in " << periods << " periods of "
+              << app::kLabelInvalidationPeriodMs << " ms\n";
 }
 
 // --- An error in the click handler ----------------------------------------------------------
@@ -708,6 +790,53 @@ private:
     }
 };
 
+// Whether condition, once it holds within deadline, goes on holding for a while: long past a
+// box's first moments, when its own loop shows it.
+template <typename Condition>
+bool HoldsAWhile(Condition condition, std::chrono::steady_clock::time_point deadline) {
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    const auto held = std::chrono::steady_clock::now() + 500ms;
+    while (std::chrono::steady_clock::now() < held) {
+        if (!condition()) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+struct MinimisedAndRestored {
+    bool hidden = false;  // Form1 and the box, a while
+    bool back = false;
+};
+
+// The program minimised from its taskbar button with box open, then restored, from a thread
+// other than the window's.
+MinimisedAndRestored MinimiseAndRestore(const Program& program, HWND box) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    const HWND owner = program.Owner();
+    const HWND form = program.Form();
+    MinimisedAndRestored seen;
+    SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, 5000, nullptr);
+    seen.hidden = HoldsAWhile(
+        [&] {
+            return IsIconic(owner) != 0 && IsWindowVisible(form) == 0 && IsWindowVisible(box) == 0;
+        },
+        deadline);
+    SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_NORMAL, 5000, nullptr);
+    seen.back = HoldsAWhile(
+        [&] {
+            return IsIconic(owner) == 0 && IsWindowVisible(form) != 0 && IsWindowVisible(box) != 0;
+        },
+        deadline);
+    return seen;
+}
+
 void TerminateSaying(const char* behaviour) {
     static const char* said = nullptr;
     said = behaviour;
@@ -749,30 +878,10 @@ TEST(ErrorBox, EveryTextFailingWithMemoryExhaustedShowsOneBoxThatMinimisesWithTh
             std::this_thread::sleep_for(5ms);
         }
     });
-    bool hidden = false;
-    bool back = false;
+    MinimisedAndRestored minimised;
     const BoxesSeen seen = PumpWhileWatchingBoxes(
         [&](HWND box) {
-            const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-            const auto wait = [&](auto condition) {
-                while (!condition() && std::chrono::steady_clock::now() < deadline) {
-                    std::this_thread::sleep_for(5ms);
-                }
-                return condition();
-            };
-            // The program minimised from its taskbar button with the box open, and restored.
-            const HWND owner = program.Owner();
-            const HWND form = program.Form();
-            SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, 5000, nullptr);
-            hidden = wait([&] {
-                return IsIconic(owner) != 0 && IsWindowVisible(form) == 0 &&
-                       IsWindowVisible(box) == 0;
-            });
-            SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_NORMAL, 5000, nullptr);
-            back = wait([&] {
-                return IsIconic(owner) == 0 && IsWindowVisible(form) != 0 &&
-                       IsWindowVisible(box) != 0;
-            });
+            minimised = MinimiseAndRestore(program, box);
             feeding = false;
             failing_thread = 0;
         },
@@ -781,9 +890,9 @@ TEST(ErrorBox, EveryTextFailingWithMemoryExhaustedShowsOneBoxThatMinimisesWithTh
     feeder.join();
     EXPECT_EQ(seen.in_all, 1u) << seen.in_all << " boxes opened while every text failed";
     EXPECT_EQ(seen.most_at_once, 1u) << seen.most_at_once << " boxes were open at once";
-    EXPECT_TRUE(hidden) << "minimising the program with the box open leaves Form1 or the box "
-                           "on the screen";
-    EXPECT_TRUE(back) << "restoring the program brings back neither Form1 nor the box";
+    EXPECT_TRUE(minimised.hidden) << "minimising the program with the box open leaves Form1 or "
+                                     "the box on the screen";
+    EXPECT_TRUE(minimised.back) << "restoring the program brings back neither Form1 nor the box";
     EXPECT_TRUE(seen.closed) << "the box was closed";
     // Once the box is closed the display goes on: a count handed over then reaches the label.
     // (The texts that the failing handlers took are lost with their errors.)
@@ -795,6 +904,58 @@ TEST(ErrorBox, EveryTextFailingWithMemoryExhaustedShowsOneBoxThatMinimisesWithTh
         << "after the box Label1 shows " << Narrow(WindowText(program.Label()))
         << ", not the count handed over then, " << after;
     std::cout << fed << " counts handed over, " << seen.in_all << " box opened\n";
+}
+
+// The thread's first message box, shown or not yet.
+HWND AnyBox(DWORD thread) {
+    HWND box = nullptr;
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM found) {
+            if (driver::ClassName(window) != L"#32770") {
+                return TRUE;
+            }
+            *app::CarriedPointer<HWND*>(found) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&box));
+    return box;
+}
+
+TEST(ErrorBox, MinimisedInItsFirstMomentsStaysHiddenUntilTheProgramIsRestored) {
+    TerminateSaying("the error of the click handler ended the program instead of being reported");
+    Program program;
+    pipeline::SetLaunchFunction(&FailingLaunch);
+    const DWORD ui_thread = GetCurrentThreadId();
+    MinimisedAndRestored minimised;
+    bool closed = false;
+    std::atomic<bool> done{false};
+    // As soon as the box is made, before or just after it first shows, the program is minimised
+    // from its taskbar button; later restored, and the box closed.
+    std::thread watcher([&] {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        HWND box = nullptr;
+        while ((box = AnyBox(ui_thread)) == nullptr && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        if (box != nullptr) {
+            minimised = MinimiseAndRestore(program, box);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            while (IsWindow(box) != 0 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(5ms);
+            }
+            closed = IsWindow(box) == 0;
+        }
+        done = true;
+    });
+    PostMessageW(program.Button(), BM_CLICK, 0, 0);
+    driver::PumpUntil([&] { return done.load(); }, 3 * kDeadline);
+    watcher.join();
+    pipeline::SetLaunchFunction(&CountingLaunch);
+    EXPECT_TRUE(minimised.hidden) << "the box minimised with the program in its first moments "
+                                     "came back, or Form1 did, while the program stayed minimised";
+    EXPECT_TRUE(minimised.back) << "restoring the program brings back neither Form1 nor the box";
+    EXPECT_TRUE(closed) << "the box was not closed";
 }
 
 // --- A wake-up that could not be posted -----------------------------------------------------
