@@ -44,7 +44,8 @@ printf 'table-password' >"$work/stub-password"
 # Never contacted: the stand-in only shows that it is passed on.
 unreachable_url=http://timestamp.invalid/rfc3161
 
-# password source, files, time stamp (url, none or refused), then the expected outcome
+# password source, files, time stamp: url, none (THREADTEST_SIGN_NO_TIMESTAMP=1), refused
+# (neither), both (a URL and =1) or other (a URL and =yes, a value that means nothing)
 sign_cases=(
   "file 1 url"
   "file 2 url"
@@ -54,6 +55,14 @@ sign_cases=(
   "environment 2 none"
   "file 1 refused"
   "environment 2 refused"
+  "file 1 both"
+  "environment 1 other"
+)
+# What the refusal of each time stamp that signs nothing says.
+declare -A refusals=(
+  [refused]='THREADTEST_SIGN_TIMESTAMP_URL names no time-stamp server.*invalid when the certificate expires.*THREADTEST_SIGN_NO_TIMESTAMP=1'
+  [both]='THREADTEST_SIGN_TIMESTAMP_URL and THREADTEST_SIGN_NO_TIMESTAMP=1 contradict each other'
+  [other]="THREADTEST_SIGN_NO_TIMESTAMP is 'yes': set it to 1 or leave it unset"
 )
 for case in "${sign_cases[@]}"; do
   read -r source count stamp <<<"$case"
@@ -71,18 +80,17 @@ for case in "${sign_cases[@]}"; do
     environment) environment+=(THREADTEST_SIGN_PASSWORD=table-password) ;;
   esac
   case $stamp in
-    url) environment+=(THREADTEST_SIGN_TIMESTAMP_URL="$unreachable_url") ;;
-    none) environment+=(THREADTEST_SIGN_NO_TIMESTAMP=1) ;;
+    url | both | other) environment+=(THREADTEST_SIGN_TIMESTAMP_URL="$unreachable_url") ;;&
+    none | both) environment+=(THREADTEST_SIGN_NO_TIMESTAMP=1) ;;
+    other) environment+=(THREADTEST_SIGN_NO_TIMESTAMP=yes) ;;
   esac
   status=0
   env "${environment[@]}" "$sign" "${files[@]}" >"$dir/out" 2>&1 || status=$?
   calls=$(cat "$dir/calls" 2>/dev/null || true)
-  if [ "$stamp" = refused ]; then
+  if [ -n "${refusals[$stamp]:-}" ]; then
     [ "$status" -ne 0 ] && [ -z "$calls" ] ||
-      fail "$case: signing without a time-stamp URL went ahead (status $status): $calls"
-    grep -q 'THREADTEST_SIGN_TIMESTAMP_URL names no time-stamp server' "$dir/out" &&
-      grep -q 'invalid when the certificate expires' "$dir/out" &&
-      grep -q 'THREADTEST_SIGN_NO_TIMESTAMP=1' "$dir/out" ||
+      fail "$case: signing went ahead with a time stamp that signs nothing (status $status): $calls"
+    tr '\n' ' ' <"$dir/out" | grep -q -- "${refusals[$stamp]}" ||
       fail "$case: the refusal does not say why and what to set: $(cat "$dir/out")"
     echo "sign, $case: refused: $(cat "$dir/out")"
     continue
