@@ -10,6 +10,11 @@ cmake_path(NORMAL_PATH THREADTEST_WINDOWS_RESOURCE_TEMPLATE)
 cmake_path(NORMAL_PATH THREADTEST_WINDOWS_ICON)
 cmake_path(NORMAL_PATH THREADTEST_WINDOWS_MANIFEST_TEMPLATE)
 
+# The lowest Windows the program runs on, as MAJOR.MINOR: Windows 7, whose dwmapi.dll first has
+# the taskbar preview's calls that the program imports. The PE header's subsystem and OS
+# versions say it, and the manifest's compatibility list begins with it.
+set(THREADTEST_WINDOWS_LOWEST 6.1)
+
 # Writes threadtest.rc into the current binary directory and sets <out_var>
 # to its path.
 function(threadtest_configure_windows_resource out_var)
@@ -34,10 +39,16 @@ function(threadtest_configure_windows_resource out_var)
   set(${out_var} "${rc_file}" PARENT_SCOPE)
 endfunction()
 
-# Compiles the resource script into <target>.
+# Compiles the resource script into <target>, whose header names the lowest Windows.
 function(threadtest_add_windows_resource target)
   threadtest_configure_windows_resource(rc_file)
   target_sources(${target} PRIVATE "${rc_file}")
+  string(REPLACE "." ";" lowest ${THREADTEST_WINDOWS_LOWEST})
+  list(GET lowest 0 major)
+  list(GET lowest 1 minor)
+  target_link_options(${target} PRIVATE
+    -Wl,--major-subsystem-version,${major},--minor-subsystem-version,${minor}
+    -Wl,--major-os-version,${major},--minor-os-version,${minor})
   # The resource compiler reads the icon and the manifest, which the build
   # would not otherwise know about.
   set_source_files_properties("${rc_file}" PROPERTIES

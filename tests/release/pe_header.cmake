@@ -1,7 +1,8 @@
 # Checks the header of the program the release ships: ASLR with high-entropy addresses, DEP,
-# terminal-server awareness and the GUI subsystem; imports of system DLLs alone; the time stamp
+# terminal-server awareness and the GUI subsystem of the lowest Windows it runs on; imports of system DLLs alone; the time stamp
 # of the build, not the clock's; and no path of the machine that built it.
-#   cmake -DOBJDUMP=… -DEXE=release/threadtest.exe -DEPOCH=… -DPATHS="SRC;BUILD" -P pe_header.cmake
+#   cmake -DOBJDUMP=… -DEXE=release/threadtest.exe -DEPOCH=… -DLOWEST=6.1 -DPATHS="SRC;BUILD"
+#         -P pe_header.cmake
 
 cmake_policy(VERSION 3.25)
 
@@ -17,6 +18,18 @@ endforeach()
 if(NOT headers MATCHES "\nSubsystem[\t ]+0+2[\t ]+\\(Windows GUI\\)")
   list(APPEND problems "the subsystem is not the GUI's")
 endif()
+
+# The lowest Windows it runs on, by the subsystem version that the loader checks, and the OS
+# version beside it.
+foreach(field Subsystem OSystem)
+  string(REGEX MATCH "\nMajor${field}Version[\t ]+([0-9]+)\n" _ "${headers}")
+  set(major ${CMAKE_MATCH_1})
+  string(REGEX MATCH "\nMinor${field}Version[\t ]+([0-9]+)\n" _ "${headers}")
+  if(NOT "${major}.${CMAKE_MATCH_1}" STREQUAL LOWEST)
+    list(APPEND problems "its ${field} version is ${major}.${CMAKE_MATCH_1}, not the lowest \
+Windows it runs on, ${LOWEST}")
+  endif()
+endforeach()
 
 # Windows' own DLLs, always there; anything else would have to ship beside the program.
 set(system_dlls advapi32 comctl32 comdlg32 dwmapi gdi32 kernel32 msvcrt ole32 oleaut32 shell32 user32
@@ -55,5 +68,6 @@ if(problems)
   message(FATAL_ERROR "${EXE}:\n  ${problems}")
 endif()
 list(JOIN imports ", " imports)
-message(STATUS "${EXE}: ASLR (high entropy), DEP, terminal-server aware, GUI; ${imports}; "
+message(STATUS "${EXE}: ASLR (high entropy), DEP, terminal-server aware, GUI of Windows ${LOWEST}; "
+  "${imports}; "
   "time stamp ${stamp}")

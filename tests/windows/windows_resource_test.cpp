@@ -97,10 +97,36 @@ TEST(WindowsResource, ManifestIsTheProcessManifest) {
     const std::string text(manifests.front()->data.begin(), manifests.front()->data.end());
     for (const char* setting :
          {R"(level="asInvoker")", R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
-          ">true/PM</dpiAware>", ">PerMonitorV2, PerMonitor</dpiAwareness>",
-          "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+          ">true/PM</dpiAware>", ">PerMonitorV2, PerMonitor</dpiAwareness>"}) {
         EXPECT_NE(text.find(setting), std::string::npos) << "manifest lacks " << setting;
     }
+}
+
+// The compatibility ids that Windows gives the manifest's supportedOS, by version: the program
+// names the lowest Windows its header says and every later one.
+TEST(WindowsResource, ManifestNamesTheLowestWindowsOfTheHeaderAndEveryLaterOne) {
+    const struct {
+        const char* windows;
+        const char* version;
+        const char* id;
+    } systems[] = {
+        {"Vista", "6.0", "{e2011457-1546-43c5-a5fe-008deee3d3f0}"},
+        {"7", "6.1", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
+        {"8", "6.2", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},
+        {"8.1", "6.3", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
+        {"10 and 11", "10.0", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"},
+    };
+    const auto manifests = OfType(kManifestType);
+    ASSERT_EQ(manifests.size(), 1u);
+    const std::string text(manifests.front()->data.begin(), manifests.front()->data.end());
+    bool reached = false;
+    for (const auto& [windows, version, id] : systems) {
+        reached = reached || std::string_view(version) == THREADTEST_WINDOWS_LOWEST;
+        EXPECT_EQ(text.find(id) != std::string::npos, reached)
+            << "the manifest " << (reached ? "does not name" : "names") << " Windows " << windows
+            << " (" << version << "), while the lowest Windows is " << THREADTEST_WINDOWS_LOWEST;
+    }
+    EXPECT_TRUE(reached) << "the lowest Windows " << THREADTEST_WINDOWS_LOWEST << " is none known";
 }
 
 TEST(WindowsResource, MainIconIsOne32By32ImageIn16Colours) {
