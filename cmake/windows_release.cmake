@@ -108,10 +108,13 @@ run(${WIXL} -a x64 -o ${made}
 # What wixl leaves out. The program is a versioned file, compared by its version record, and
 # so has no hash; the short names are what a volume without long names gets.
 run(${PYTHON} ${SOURCE_DIR}/packaging/windows/file_version.py threadtest.exe
-  OUTPUT file_version)
+  OUTPUT version_and_language)
+separate_arguments(version_and_language)
+list(GET version_and_language 0 file_version)
+list(GET version_and_language 1 file_language)
 run(${MSIBUILD} ${made}
-  -q "UPDATE File SET Version = '${file_version}', FileName = 'THREAD~1.EXE|threadtest.exe' \
-WHERE File = 'threadtest.exe'"
+  -q "UPDATE File SET Version = '${file_version}', Language = '${file_language}', \
+FileName = 'THREAD~1.EXE|threadtest.exe' WHERE File = 'threadtest.exe'"
   -q "DELETE FROM MsiFileHash WHERE File_ = 'threadtest.exe'"
   -q "UPDATE Directory SET DefaultDir = 'THREAD~1|threadtest' WHERE Directory = 'INSTALLDIR'"
   -q "UPDATE Shortcut SET Name = 'THREAD~1|threadtest' WHERE Shortcut = 'StartMenuShortcut'")

@@ -96,10 +96,11 @@ IFS=. read -r b1 b2 b3 _ <<<"$next_version_msi"
 $next_version_msi, the same to Windows Installer"
 
 # The cells wixl does not write itself, in both packages. The program is a versioned file with
-# the version of its own record, whatever the package's; short names for the program, its
+# the version and language of its own record, whatever the package's; short names for the program, its
 # folder and the shortcut; the entry's InstallLocation set once the folder is resolved.
 table_cases=(
   "File threadtest.exe Version $version"
+  "File threadtest.exe Language 1049"
   "File threadtest.exe FileName THREAD~1.EXE|threadtest.exe"
   "Directory INSTALLDIR DefaultDir THREAD~1|threadtest"
   "Shortcut StartMenuShortcut Name THREAD~1|threadtest"
