@@ -43,20 +43,24 @@ std::atomic<DWORD> failing_thread{0};
 
 }  // namespace
 
+// The C runtime's heap, whose blocks the default operator new and delete of a GoogleTest DLL
+// (the native build's) take too, so that a block either side allocates the other may free.
 void* operator new(std::size_t size) {
     if (const DWORD failing = failing_thread.load();
         failing != 0 && failing == GetCurrentThreadId()) {
         throw std::bad_alloc();
     }
-    if (void* memory = HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1)) {
+    if (void* memory = std::malloc(size != 0 ? size : 1)) {
         return memory;
     }
     throw std::bad_alloc();
 }
-void operator delete(void* memory) noexcept { HeapFree(GetProcessHeap(), 0, memory); }
-void operator delete(void* memory, std::size_t /*size*/) noexcept {
-    HeapFree(GetProcessHeap(), 0, memory);
-}
+// GCC takes the free of what an operator new returned for a mismatch, not seeing the new above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
 
 namespace {
 
