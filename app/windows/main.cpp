@@ -11,6 +11,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
+    // An installer's Restart Manager that closes the program to replace it starts it again
+    // afterwards; a crash, a hang or a reboot does not.
+    RegisterApplicationRestart(L"", RESTART_NO_CRASH | RESTART_NO_HANG | RESTART_NO_REBOOT);
+
     app::ApplicationWindow application(instance);
     app::TForm1 Form1(instance, application.Handle());
     if (Form1.Handle() == nullptr) {
