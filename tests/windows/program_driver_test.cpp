@@ -601,6 +601,22 @@ TEST(Close, TheSessionsEndEndsTheProgramMidDrainWithCodeZero) {
     }
 }
 
+TEST(Close, OnlyAnInstallersRestartManagerStartsTheProgramAgain) {
+    RunningProgram program(program_path);
+    wchar_t command[64] = {};
+    DWORD size = std::size(command);
+    DWORD flags = 0;
+    const HRESULT result =
+        GetApplicationRestartSettings(program.ProcessHandle(), command, &size, &flags);
+    if (result == E_NOTIMPL) {
+        GTEST_SKIP() << "the system keeps no restart settings";
+    }
+    ASSERT_EQ(result, S_OK) << "the program is not registered for restart";
+    EXPECT_EQ(flags, static_cast<DWORD>(RESTART_NO_CRASH | RESTART_NO_HANG | RESTART_NO_REBOOT))
+        << "the program asks to be started again after more than an installer's close";
+    EXPECT_STREQ(command, L"") << "the program is started again with arguments";
+}
+
 TEST(Close, AnEndOfTheSessionCalledOffLeavesTheProgramRunning) {
     RunningProgram program(program_path);
     for (const HWND window : TopLevelWindows(program.ProcessId())) {
