@@ -68,8 +68,7 @@ bool ReportError(HWND window, std::string_view text) noexcept {
     if (root_owner != nullptr) {
         GetWindowTextW(root_owner, title, static_cast<int>(std::size(title)));
     }
-    const HHOOK watch =
-        SetWindowsHookExW(WH_CBT, &WatchBoxCreation, nullptr, GetCurrentThreadId());
+    const HHOOK watch = SetWindowsHookExW(WH_CBT, &WatchBoxCreation, nullptr, GetCurrentThreadId());
     MessageBoxW(window, message, title, MB_OK | MB_ICONERROR);
     if (watch != nullptr) {
         UnhookWindowsHookEx(watch);

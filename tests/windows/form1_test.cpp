@@ -415,7 +415,9 @@ TEST_F(Previews, LivePreviewIsForm1sClientAreaLaidWhereItIsAndNoLargerAtAnyPlace
     } places[] = {
         {"the designed place", {designed.left, designed.top}, false, true},
         {"the far corner of the virtual screen",
-         {far_x - designed.width, far_y - designed.height}, false, true},
+         {far_x - designed.width, far_y - designed.height},
+         false,
+         true},
         {"off every monitor", {far_x + 30000, far_y + 30000}, false, false},
         {"the designed place, the program minimised", {designed.left, designed.top}, true, true},
     };
@@ -447,7 +449,8 @@ TEST_F(Previews, LivePreviewIsForm1sClientAreaLaidWhereItIsAndNoLargerAtAnyPlace
             << "the live preview is not Form1's client area high: " << bytes << " bytes";
         const POINT origin = origin_of();
         ASSERT_TRUE(seen.client) << "the live preview gives no offset of its client area";
-        EXPECT_TRUE(seen.client->x == client.left - origin.x && seen.client->y == client.top - origin.y)
+        EXPECT_TRUE(seen.client->x == client.left - origin.x &&
+                    seen.client->y == client.top - origin.y)
             << "the live preview is laid at " << seen.client->x << "," << seen.client->y
             << " from the application window, not where Form1's client area is";
         EXPECT_EQ(seen.flags, static_cast<DWORD>(DWM_SIT_DISPLAYFRAME))
@@ -939,7 +942,8 @@ TEST(ErrorBox, MinimisedInItsFirstMomentsStaysHiddenUntilTheProgramIsRestored) {
     std::thread watcher([&] {
         const auto deadline = std::chrono::steady_clock::now() + kDeadline;
         HWND box = nullptr;
-        while ((box = AnyBox(ui_thread)) == nullptr && std::chrono::steady_clock::now() < deadline) {
+        while ((box = AnyBox(ui_thread)) == nullptr &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
         }
         if (box != nullptr) {
