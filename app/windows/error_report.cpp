@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstddef>
 
+#include "app/windows/carried_pointer.h"
+
 namespace app {
 namespace {
 
@@ -26,7 +28,7 @@ bool ProgramMinimised(HWND window) {
 // hiding of a program minimised before then: no show goes through while it is.
 LRESULT CALLBACK HoldBackWhileMinimised(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_WINDOWPOSCHANGING) {
-        auto* position = reinterpret_cast<WINDOWPOS*>(lparam);
+        auto* position = CarriedPointer<WINDOWPOS*>(lparam);
         if ((position->flags & SWP_SHOWWINDOW) != 0 && ProgramMinimised(window)) {
             position->flags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
             position->flags |= SWP_NOACTIVATE;
@@ -39,9 +41,9 @@ LRESULT CALLBACK HoldBackWhileMinimised(HWND window, UINT message, WPARAM wparam
 // Takes the first top-level window made on the thread, the box, before its first message.
 LRESULT CALLBACK WatchBoxCreation(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HCBT_CREATEWND && box == nullptr &&
-        (reinterpret_cast<const CBT_CREATEWNDW*>(lparam)->lpcs->style & WS_CHILD) == 0) {
-        box = reinterpret_cast<HWND>(wparam);
-        box_procedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        (CarriedPointer<const CBT_CREATEWNDW*>(lparam)->lpcs->style & WS_CHILD) == 0) {
+        box = CarriedPointer<HWND>(wparam);
+        box_procedure = CarriedPointer<WNDPROC>(SetWindowLongPtrW(
             box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HoldBackWhileMinimised)));
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
