@@ -29,6 +29,9 @@ DEADLINE_SECONDS = 300
 # msiexec's statuses for a success that needs Windows restarted, asked for or begun.
 REBOOT_STATUSES = {3010: "ERROR_SUCCESS_REBOOT_REQUIRED", 1641: "ERROR_SUCCESS_REBOOT_INITIATED"}
 WM_CLOSE = 0x0010
+# The system starts a program again only once it has run a minute (RegisterApplicationRestart),
+# so that a program that fails at once is not started again and again.
+RESTART_RUN_SECONDS = 61
 
 
 def fail(message):
@@ -140,8 +143,10 @@ def upgrade_while_running(msi, log):
     program WM_QUERYENDSESSION and WM_ENDSESSION with ENDSESSION_CLOSEAPP, and the program,
     registered for restart, comes back once the new build is in place."""
     old = the_entry()
+    started = time.monotonic()
     program = start_program()
     wait_for(lambda: program.pid in main_windows(), "the installed program showed no window")
+    time.sleep(max(0.0, started + RESTART_RUN_SECONDS - time.monotonic()))
     status = msiexec("/i", str(msi.resolve()), "/qn", "/l*v", str(log.resolve()))
     if status in REBOOT_STATUSES:
         program.kill()

@@ -129,7 +129,8 @@ class UpgradeWhileRunning(unittest.TestCase):
                              str(work / "logs")]
                 with contextlib.ExitStack() as stack:
                     for name_, value in {"FOLDER": machine.folder, "SHORTCUT": machine.shortcut,
-                                         "DEADLINE_SECONDS": 0.5, "msiexec": machine.msiexec,
+                                         "DEADLINE_SECONDS": 0.5, "RESTART_RUN_SECONDS": 0,
+                                         "msiexec": machine.msiexec,
                                          "entries": machine.entries,
                                          "start_program": machine.start_program,
                                          "main_windows": machine.main_windows,
