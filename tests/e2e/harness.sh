@@ -15,7 +15,9 @@ readonly e2e_label_crop=109x21+4+48
 # on two cores, it ends within half a second; a heavy build beside them once made that six.
 readonly e2e_close_limit_ms=10000
 
+# The children started here, each beside the start time it had then (e2e_track says why).
 e2e_pids=()
+declare -A e2e_started=()
 e2e_arguments=()
 e2e_launches=0
 e2e_work=""
@@ -60,13 +62,13 @@ e2e_cleanup() {
     # The program first, the X server last.
     for ((index = ${#e2e_pids[@]} - 1; index >= 0; index--)); do
         pid=${e2e_pids[index]}
-        kill -TERM "$pid" 2>/dev/null || true
+        e2e_signal TERM "$pid"
         # A process that ignores the polite request gets the hard one after a second.
         for _ in $(seq 50); do
             e2e_running "$pid" || break
             sleep 0.02
         done
-        kill -KILL "$pid" 2>/dev/null || true
+        e2e_signal KILL "$pid"
         wait "$pid" 2>/dev/null || true
     done
     if [ -n "$e2e_work" ]; then
@@ -80,12 +82,41 @@ e2e_cleanup() {
     exit "$status"
 }
 
-# True while PID is alive; a child that has ended but is not yet reaped counts as ended.
+# Prints "STATE START_TIME" of process PID (its start in clock ticks since boot), or nothing
+# once it has gone.
+e2e_process() {
+    local stat fields
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
+    # The name, in brackets, may hold spaces; the state is the first field after it.
+    read -ra fields <<<"${stat##*) }"
+    echo "${fields[0]} ${fields[19]}"
+}
+
+# e2e_track PID: records a child just started. Bash reaps a child that ends at once, and the
+# system may hand its id to another process within seconds: the id alone names no process, the
+# id and the start time it had at birth do.
+e2e_track() {
+    local state_and_start
+    state_and_start=$(e2e_process "$1")
+    e2e_pids+=("$1")
+    e2e_started[$1]=${state_and_start#* }
+}
+
+# True while the child PID is alive; a child that has ended, reaped or not, counts as ended, as
+# does a process that has since taken over its id.
 e2e_running() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [ "${stat%% *}" != Z ] && [ "${stat%% *}" != X ]
+    local state start
+    read -r state start <<<"$(e2e_process "$1")"
+    [ -n "$start" ] && [ "$start" = "${e2e_started[$1]:-}" ] && [ "$state" != Z ] &&
+        [ "$state" != X ]
+}
+
+# e2e_signal SIGNAL PID: signals the child PID if it still runs, and never whoever holds its
+# id after it.
+e2e_signal() {
+    if e2e_running "$2"; then
+        kill -"$1" "$2" 2>/dev/null || true
+    fi
 }
 
 e2e_forget_pid() {
@@ -94,6 +125,7 @@ e2e_forget_pid() {
         [ "$pid" = "$1" ] || kept+=("$pid")
     done
     e2e_pids=("${kept[@]}")
+    unset "e2e_started[$1]"
 }
 
 # Starts Xvfb on a display number it picks itself, reachable only through the unix socket and
@@ -110,7 +142,7 @@ e2e_start_x() {
     Xvfb -displayfd 3 -auth "$e2e_xauth" -nolisten tcp -noreset -screen 0 1024x768x24 \
         3>"$e2e_work/display" >"$e2e_work/xvfb.log" 2>&1 &
     e2e_xvfb_pid=$!
-    e2e_pids+=("$e2e_xvfb_pid")
+    e2e_track "$e2e_xvfb_pid"
     deadline=$(($(e2e_now_ms) + 30000))
     while :; do
         number=$(head -n1 "$e2e_work/display")
@@ -128,7 +160,7 @@ e2e_start_x() {
         XDG_DATA_HOME=$e2e_work/wm/data openbox --sm-disable \
         --config-file "$e2e_dir/openbox-rc.xml" >"$e2e_work/openbox.log" 2>&1 &
     e2e_wm_pid=$!
-    e2e_pids+=("$e2e_wm_pid")
+    e2e_track "$e2e_wm_pid"
     deadline=$(($(e2e_now_ms) + 30000))
     local check
     while :; do
@@ -163,7 +195,7 @@ e2e_session() {
     "${runner[@]}" dbus-daemon --config-file="$e2e_dir/session-bus.conf" --nofork \
         --address="unix:path=$e2e_session/runtime/bus" >"$e2e_work/bus-$user.log" 2>&1 &
     local bus=$! deadline=$(($(e2e_now_ms) + 30000))
-    e2e_pids+=("$bus")
+    e2e_track "$bus"
     until [ -S "$e2e_session/runtime/bus" ]; do
         e2e_running "$bus" || e2e_fail "the session bus ended: $(cat "$e2e_work/bus-$user.log")"
         [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "the session bus did not come up"
@@ -192,7 +224,7 @@ e2e_launch() {
         "${passed[@]}" "$e2e_program" "${e2e_arguments[@]}" >"$e2e_work/program.$e2e_launches.log" \
         2>"$e2e_stderr" &
     e2e_pid=$!
-    e2e_pids+=("$e2e_pid")
+    e2e_track "$e2e_pid"
 }
 
 # Fails, with what the program printed, unless it is still running.
@@ -319,7 +351,7 @@ e2e_close_and_expect_exit() {
     done
     e2e_exit_ms=$(($(e2e_now_ms) - start))
     if e2e_running "$e2e_pid"; then
-        kill -KILL "$e2e_pid"
+        e2e_signal KILL "$e2e_pid"
         wait "$e2e_pid" || true
         e2e_forget_pid "$e2e_pid"
         e2e_fail "still running $((e2e_close_limit_ms / 1000)) s after the window was closed; its stderr:
