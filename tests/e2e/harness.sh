@@ -9,7 +9,9 @@ e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly e2e_dir
 # Where the window's controls sit in its client area.
 readonly e2e_button_x=$((28 + 57 / 2)) e2e_button_y=$((16 + 17 / 2))
-readonly e2e_label_crop=109x21+4+48
+readonly e2e_label_x=4 e2e_label_y=48 e2e_label_width=109 e2e_label_height=21
+# How many of the label's rows the client area shows: a tall title bar takes some (window.sh).
+e2e_label_rows=$e2e_label_height
 # How long the program may take to end once its window is closed: a deadline that tells a hang,
 # not a speed target. Under AddressSanitizer's leak scan, with the end-to-end tests side by side
 # on two cores, it ends within half a second; a heavy build beside them once made that six.
@@ -42,7 +44,7 @@ e2e_setup() {
     command -v Xvfb >/dev/null ||
         e2e_skip "Xvfb is not installed, so there is no X server to run the window in"
     local tool
-    for tool in xauth mcookie openbox dbus-daemon xdotool xwininfo xprop wmctrl import identify \
+    for tool in xauth mcookie dbus-daemon xdotool xwininfo xprop wmctrl import identify \
         convert; do
         command -v "$tool" >/dev/null ||
             e2e_fail "$tool is missing (scripts/install-deps test installs it)"
@@ -128,10 +130,11 @@ e2e_forget_pid() {
     unset "e2e_started[$1]"
 }
 
-# Starts Xvfb on a display number it picks itself, reachable only through the unix socket and
-# a cookie of its own, then openbox on it. Exports DISPLAY and XAUTHORITY.
+# e2e_start_x [MANAGER]: starts Xvfb on a display number it picks itself, reachable only through
+# the unix socket and a cookie of its own, then the window manager MANAGER on it (openbox, the
+# default; metacity; i3). Exports DISPLAY and XAUTHORITY.
 e2e_start_x() {
-    local cookie number="" deadline
+    local manager=${1:-openbox} cookie number="" deadline
     e2e_xauth=$e2e_work/xauthority
     cookie=$(mcookie)
     # The display number is known only once the server has chosen it, so the cookie is stored
@@ -154,27 +157,50 @@ e2e_start_x() {
     export DISPLAY=:$number XAUTHORITY=$e2e_xauth
     e2e_root=$(xwininfo -root | awk '/Window id:/ {print $4}')
 
-    # Openbox reads the tests' settings, not the account's, and writes into the scratch folder.
+    e2e_start_manager "$manager"
+    echo "X server $DISPLAY with $manager is up"
+}
+
+# The window managers the tests run under, each as started and as it names itself once it
+# manages the screen. Each reads the tests' settings, not the account's.
+e2e_start_manager() {
+    local command name check deadline
+    case $1 in
+        openbox)
+            command=(openbox --sm-disable --config-file "$e2e_dir/openbox-rc.xml")
+            name=Openbox
+            ;;
+        metacity)
+            # Its title bar is tall for the window: the frame keeps the outer size.
+            command=(metacity --replace)
+            name=Metacity
+            ;;
+        i3)
+            command=(i3 -c "$e2e_dir/i3-config")
+            name=i3
+            ;;
+        *) e2e_fail "no window manager $1 in the tests" ;;
+    esac
+    command -v "${command[0]}" >/dev/null ||
+        e2e_fail "${command[0]} is missing (scripts/install-deps test installs it)"
     mkdir -p "$e2e_work/wm"
     HOME=$e2e_work/wm XDG_CONFIG_HOME=$e2e_work/wm/config XDG_CACHE_HOME=$e2e_work/wm/cache \
-        XDG_DATA_HOME=$e2e_work/wm/data openbox --sm-disable \
-        --config-file "$e2e_dir/openbox-rc.xml" >"$e2e_work/openbox.log" 2>&1 &
+        XDG_DATA_HOME=$e2e_work/wm/data XDG_RUNTIME_DIR=$e2e_work/wm GSETTINGS_BACKEND=memory \
+        "${command[@]}" >"$e2e_work/$1.log" 2>&1 &
     e2e_wm_pid=$!
     e2e_track "$e2e_wm_pid"
     deadline=$(($(e2e_now_ms) + 30000))
-    local check
     while :; do
         check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null |
             awk '/window id/ {print $NF}')
         if [ -n "$check" ] &&
-            xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -q Openbox; then
+            xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -q "\"$name\""; then
             break
         fi
-        e2e_running "$e2e_wm_pid" || e2e_fail "openbox ended: $(cat "$e2e_work/openbox.log")"
-        [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "openbox did not come up"
+        e2e_running "$e2e_wm_pid" || e2e_fail "$1 ended: $(cat "$e2e_work/$1.log")"
+        [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "$1 did not come up"
         sleep 0.05
     done
-    echo "X server $DISPLAY with openbox is up"
 }
 
 # A desktop session for USER, as a login would give it: a home, a private runtime folder and
@@ -254,7 +280,8 @@ e2e_wait_window() {
 
 # Writes the label's pixels as PPM to FILE.
 e2e_capture_label() {
-    timeout 30 import -silent -window "$e2e_win" -crop "$e2e_label_crop" +repage "ppm:$1"
+    timeout 30 import -silent -window "$e2e_win" \
+        -crop "${e2e_label_width}x$e2e_label_rows+$e2e_label_x+$e2e_label_y" +repage "ppm:$1"
 }
 
 # Waits until the label has been drawn: not one flat colour, and the same in two captures.
