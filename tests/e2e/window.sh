@@ -32,8 +32,9 @@ e2e_wait_painted
 frame_report() {
     local cx cy left right top bottom
     read -r cx cy cwidth cheight <<<"$(e2e_outer_geometry "$e2e_win")"
-    read -r left right top bottom <<<"$(xprop -id "$e2e_win" -notype _NET_FRAME_EXTENTS |
-        sed 's/.*= //; s/,//g')"
+    # None reported counts as no frame.
+    read -r left right top bottom _ <<<"$(xprop -id "$e2e_win" -notype _NET_FRAME_EXTENTS |
+        sed -n 's/.*= //; s/,//gp') 0 0 0 0"
     x=$((cx - left)) y=$((cy - top)) width=$((cwidth + left + right))
     height=$((cheight + top + bottom))
     echo "outer ${width}x${height} at $x,$y; client ${cwidth}x${cheight} at $cx,$cy;" \
@@ -51,7 +52,7 @@ if [ "$manager" = i3 ]; then
     timeout 30 import -silent -window "$e2e_win" "ppm:$e2e_work/tile.ppm"
     far=$(convert "ppm:$e2e_work/tile.ppm" -crop "$((cwidth - 140))x$((cheight - 110))+140+110" \
         +repage -format '%k %[pixel:p{0,0}]' info:)
-    face=$(convert "ppm:$e2e_work/tile.ppm" -format '%[pixel:p{2,100}]' info:)
+    face=$(convert "ppm:$e2e_work/tile.ppm" -format '%[pixel:p{2,2}]' info:)
     echo "tile beyond the controls: $far; the face: $face"
     [ "$far" = "1 $face" ] ||
         e2e_fail "the tile is not painted whole: beyond the controls it shows $far, the face is $face"
