@@ -203,6 +203,41 @@ e2e_start_manager() {
     done
 }
 
+# Starts weston without a screen (its headless backend), where Qt draws the window's frame, and
+# sets e2e_wayland to its socket, which the program is given instead of an X display.
+e2e_start_weston() {
+    local runtime=$e2e_work/weston deadline
+    for tool in weston weston-screenshooter; do
+        command -v "$tool" >/dev/null ||
+            e2e_fail "$tool is missing (scripts/install-deps test installs it)"
+    done
+    mkdir -m 700 "$runtime"
+    # --debug lets the screenshooter take pictures of the screen.
+    XDG_RUNTIME_DIR=$runtime HOME=$runtime weston --backend=headless-backend.so --use-pixman \
+        --width=1024 --height=768 --socket=wayland-threadtest --config="$e2e_dir/weston.ini" \
+        --debug >"$e2e_work/weston.log" 2>&1 &
+    e2e_wm_pid=$!
+    e2e_track "$e2e_wm_pid"
+    e2e_wayland=$runtime/wayland-threadtest
+    deadline=$(($(e2e_now_ms) + 30000))
+    until [ -S "$e2e_wayland" ]; do
+        e2e_running "$e2e_wm_pid" || e2e_fail "weston ended: $(cat "$e2e_work/weston.log")"
+        [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "weston did not come up"
+        sleep 0.05
+    done
+    echo "weston on $e2e_wayland is up"
+}
+
+# e2e_wayland_screenshot FILE: a picture of weston's whole screen as PNG.
+e2e_wayland_screenshot() {
+    local shots=$e2e_work/shots
+    rm -rf "$shots"
+    mkdir -p "$shots"
+    (cd "$shots" && XDG_RUNTIME_DIR=$e2e_work/weston WAYLAND_DISPLAY=$e2e_wayland \
+        timeout 30 weston-screenshooter >/dev/null 2>&1) || return 1
+    mv "$shots"/*.png "$1"
+}
+
 # A desktop session for USER, as a login would give it: a home, a private runtime folder and
 # a session bus, so that the toolkit finds what it expects and warns about nothing. Sets
 # e2e_session to the session's folder.
@@ -212,8 +247,10 @@ e2e_session() {
     [ ! -d "$e2e_session" ] || return 0
     mkdir -p "$e2e_session/home" "$e2e_session/runtime"
     chmod 700 "$e2e_session/runtime"
-    cp "$e2e_xauth" "$e2e_session/xauthority"
-    chmod 600 "$e2e_session/xauthority"
+    if [ -n "${e2e_xauth:-}" ]; then
+        cp "$e2e_xauth" "$e2e_session/xauthority"
+        chmod 600 "$e2e_session/xauthority"
+    fi
     if [ "$user" != "$(id -un)" ]; then
         chown -R "$user:" "$e2e_session"
         runner=(setpriv --reuid="$user" --regid="$(id -gn "$user")" --clear-groups --)
@@ -233,8 +270,13 @@ e2e_session() {
 # environment that keeps only the sanitizers' settings, and with the arguments in the array
 # e2e_arguments, if any. Sets e2e_pid and e2e_stderr.
 e2e_launch() {
-    local user=${1:-$(id -un)} runner=() name passed=()
+    local user=${1:-$(id -un)} runner=() name passed=() display
     e2e_session "$user"
+    if [ -n "${e2e_wayland:-}" ]; then
+        display=(WAYLAND_DISPLAY="$e2e_wayland" QT_QPA_PLATFORM=wayland)
+    else
+        display=(DISPLAY="$DISPLAY" XAUTHORITY="$e2e_session/xauthority" QT_QPA_PLATFORM=xcb)
+    fi
     if [ "$user" != "$(id -un)" ]; then
         runner=(setpriv --reuid="$user" --regid="$(id -gn "$user")" --clear-groups --)
     fi
@@ -244,10 +286,8 @@ e2e_launch() {
     e2e_launches=$((e2e_launches + 1))
     e2e_stderr=$e2e_work/program.$e2e_launches.stderr
     "${runner[@]}" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$e2e_session/home" \
-        XDG_RUNTIME_DIR="$e2e_session/runtime" DISPLAY="$DISPLAY" \
-        XAUTHORITY="$e2e_session/xauthority" \
-        DBUS_SESSION_BUS_ADDRESS="unix:path=$e2e_session/runtime/bus" QT_QPA_PLATFORM=xcb \
-        "${passed[@]}" "$e2e_program" "${e2e_arguments[@]}" >"$e2e_work/program.$e2e_launches.log" \
+        XDG_RUNTIME_DIR="$e2e_session/runtime" "${display[@]}" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$e2e_session/runtime/bus" "${passed[@]}" "$e2e_program" "${e2e_arguments[@]}" >"$e2e_work/program.$e2e_launches.log" \
         2>"$e2e_stderr" &
     e2e_pid=$!
     e2e_track "$e2e_pid"
