@@ -34,7 +34,7 @@ xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
         connection,
         xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
         nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The 32-bit values of WINDOW's property, at most capacity of them; empty when it has none.
@@ -68,16 +68,12 @@ bool Lists(const Reply<xcb_get_property_reply_t>& reply, xcb_atom_t atom) {
 xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window) {
     const Reply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
-    return tree ? tree->root : XCB_WINDOW_NONE;
+    return tree ? tree->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-void SendRequest(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
-                 xcb_atom_t request) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = request;
+// Sends message to the window manager, as the conventions ask of a client's requests.
+void SendToManager(xcb_connection_t* connection, xcb_window_t root,
+                   const xcb_client_message_event_t& message) {
     // The size of every X event, which the request reads whole.
     std::array<char, 32> event{};
     static_assert(sizeof(message) == event.size());
@@ -107,13 +103,19 @@ std::optional<QMargins> RequestFrameExtents(QWidget& window) {
     }
     const bool announced =
         Lists(Property(connection, root, Atom(connection, "_NET_SUPPORTED"), 1024), request);
-    SendRequest(connection, root, native, request);
-    const auto deadline = std::chrono::steady_clock::now() +
-                          (announced ? kAnswerWait : kUnannouncedAnswerWait);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = native;
+    message.type = request;
+    SendToManager(connection, root, message);
+    const auto deadline =
+        std::chrono::steady_clock::now() + (announced ? kAnswerWait : kUnannouncedAnswerWait);
     do {
         const Reply<xcb_get_property_reply_t> answer = Property(connection, native, extents, 4);
         if (Length(answer) == 4) {
-            const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(answer.get()));
+            const auto* sides =
+                static_cast<const std::uint32_t*>(xcb_get_property_value(answer.get()));
             // Left, right, top, bottom.
             return QMargins(static_cast<int>(sides[0]), static_cast<int>(sides[2]),
                             static_cast<int>(sides[1]), static_cast<int>(sides[3]));
