@@ -88,10 +88,11 @@ void SendToManager(xcb_connection_t* connection, xcb_window_t root,
 
 std::optional<QMargins> RequestFrameExtents(QWidget& window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr) {
+    // The offscreen platform answers for X11 but has no connection.
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
         return std::nullopt;
     }
-    xcb_connection_t* connection = x11->connection();
     const auto native = static_cast<xcb_window_t>(window.winId());
     const xcb_window_t root = RootOf(connection, native);
     const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");

@@ -1,6 +1,7 @@
 #include "app/qt/outer_geometry.h"
 
 #include <QEvent>
+#include <QMargins>
 #include <QWidget>
 
 #include "app/qt/frame_extents.h"
@@ -8,7 +9,7 @@
 namespace app {
 
 OuterGeometry::OuterGeometry(QWidget& window, QRect outer)
-    : QObject(&window), window_(window), outer_size_(outer.size()) {
+    : QObject(&window), window_(window), outer_(outer) {
     if (const auto frame = RequestFrameExtents(window_)) {
         fitted_ = true;
         // A top-level widget's geometry is that of its client area, inside the frame.
@@ -17,7 +18,7 @@ OuterGeometry::OuterGeometry(QWidget& window, QRect outer)
         // Its position is that of its frame, its size that of its client area: the best guess
         // until the frame is known.
         window_.move(outer.topLeft());
-        window_.resize(outer_size_);
+        window_.resize(outer.size());
     }
     window_.installEventFilter(this);
 }
@@ -29,6 +30,9 @@ bool OuterGeometry::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::WindowStateChange:
+            // The first paint follows the map, by when the window has its frame, where the
+            // frame moved nothing.
+            case QEvent::Paint:
                 Fit();
                 break;
             default:
@@ -39,20 +43,25 @@ bool OuterGeometry::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OuterGeometry::Fit() {
-    if (fitted_ || window_.windowState() != Qt::WindowNoState) {
+    if (fitted_) {
         return;
     }
-    const QSize frame = window_.frameGeometry().size();
-    const QSize client = window_.size();
+    if (window_.windowState() != Qt::WindowNoState) {
+        restored_ = true;  // fitted once back, from whatever size it had meanwhile
+        return;
+    }
+    const QRect frame = window_.frameGeometry();
+    const QRect client = window_.geometry();
     if (frame == client) {
         return;  // not framed yet, or never
     }
     fitted_ = true;
-    if (client != outer_size_) {
+    if (!restored_ && client.size() != outer_.size()) {
         return;  // sized by the window system, which would refuse another size
     }
-    // The window system keeps the frame's top left corner where it is.
-    window_.resize(outer_size_ - (frame - client));
+    window_.setGeometry(outer_.marginsRemoved(
+        QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                 frame.right() - client.right(), frame.bottom() - client.bottom())));
 }
 
 }  // namespace app

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QRect>
-#include <QSize>
 
 class QEvent;
 class QWidget;
@@ -30,8 +29,9 @@ private:
     void Fit();
 
     QWidget& window_;
-    QSize outer_size_;
+    QRect outer_;
     bool fitted_ = false;
+    bool restored_ = false;
 };
 
 }  // namespace app
