@@ -1,6 +1,7 @@
-# Shared by the end-to-end tests, which source it: a private X server with a window manager,
-# the program in a clean session-like environment, and the few X queries the tests make.
-# Every process started here is ended when the sourcing script exits.
+# Shared by the end-to-end tests, which source it: a private X server with a window manager (or a
+# Wayland compositor without a screen), the program in a clean session-like environment, and the
+# few queries the tests make. Every process started here that still runs is ended when the
+# sourcing script exits.
 
 set -euo pipefail
 
