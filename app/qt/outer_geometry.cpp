@@ -15,8 +15,8 @@ OuterGeometry::OuterGeometry(QWidget& window, QRect outer)
         // A top-level widget's geometry is that of its client area, inside the frame.
         window_.setGeometry(outer.marginsRemoved(*frame));
     } else {
-        // Its position is that of its frame, its size that of its client area: the best guess
-        // until the frame is known.
+        // The designed place and size, the best guess until the frame is known; Fit then
+        // places and sizes the client area inside it.
         window_.move(outer.topLeft());
         window_.resize(outer.size());
     }
@@ -30,8 +30,8 @@ bool OuterGeometry::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::WindowStateChange:
-            // The first paint follows the map, by when the window has its frame, where the
-            // frame moved nothing.
+            // The first paint follows the map, when the frame is known, also where framing the
+            // window moved and resized nothing.
             case QEvent::Paint:
                 Fit();
                 break;
