@@ -143,6 +143,8 @@ e2e_start_x() {
     touch "$e2e_xauth"
     xauth -q -f "$e2e_xauth" nmerge - <<<"ffff 0000  0000  0012 $(printf %s \
         MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n') 0010 $cookie"
+    # Made before the server starts, so that the first read never races its creation.
+    : >"$e2e_work/display"
     Xvfb -displayfd 3 -auth "$e2e_xauth" -nolisten tcp -noreset -screen 0 1024x768x24 \
         3>"$e2e_work/display" >"$e2e_work/xvfb.log" 2>&1 &
     e2e_xvfb_pid=$!
