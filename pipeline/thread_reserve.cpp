@@ -1,13 +1,13 @@
 #include "pipeline/thread_reserve.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstddef>
 #include <string_view>
 #include <system_error>
 
 #include "pipeline/launch.h"
+#include "pipeline/system_calls.h"
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -20,8 +20,6 @@ namespace {
 
 constexpr long kSmallestReserve = 1000;
 constexpr long kReserveShare = 8;
-
-std::atomic<ThreadIdUseFunction> replacement{nullptr};
 
 // The number at the start of text, or -1.
 long LeadingNumber(std::string_view text) {
@@ -100,13 +98,6 @@ long MachineThreadsOfLoadAverage(std::string_view line) {
     return slash == std::string_view::npos ? -1 : LeadingNumber(line.substr(slash + 1));
 }
 
-void SetThreadIdUseFunction(ThreadIdUseFunction function) {
-    replacement.store(function, std::memory_order_release);
-}
-
-long ThreadsToSpareNow() {
-    const ThreadIdUseFunction function = replacement.load(std::memory_order_acquire);
-    return ThreadsToSpare(function != nullptr ? function() : ReadThreadIdUse());
-}
+long ThreadsToSpareNow() { return ThreadsToSpare(system_calls.thread_id_use()); }
 
 }  // namespace pipeline

@@ -33,13 +33,7 @@ ThreadIdUse ReadThreadIdUse();
 // 29603": runnable/all); -1 where the line has none.
 long MachineThreadsOfLoadAverage(std::string_view line);
 
-using ThreadIdUseFunction = ThreadIdUse (*)();
-
-// Puts another reading in place of the system's (tests set limits and counts with it); nullptr
-// restores it.
-void SetThreadIdUseFunction(ThreadIdUseFunction function);
-
-// ThreadsToSpare of the reading in place.
+// ThreadsToSpare of the reading in place (system_calls.thread_id_use).
 long ThreadsToSpareNow();
 
 }  // namespace pipeline

@@ -16,6 +16,7 @@
 #include "pipeline/item_list.h"
 #include "pipeline/launch.h"
 #include "pipeline/random.h"
+#include "pipeline/system_calls.h"
 #include "pipeline/thread_reserve.h"
 #include "pipeline/workers.h"
 #include "recording_display.h"
@@ -62,9 +63,9 @@ bool IsProducerPause(Ms duration) { return duration >= 50ms && duration <= 149ms
 class Start : public ::testing::Test {
 protected:
     Start() {
-        SetLaunchFunction(&Launches::Launch);
+        system_calls.launch.Replace(&Launches::Launch);
         // No limits: what the machine runs meanwhile must not take these tests' launches.
-        SetThreadIdUseFunction([] { return ThreadIdUse{}; });
+        system_calls.thread_id_use.Replace([] { return ThreadIdUse{}; });
     }
 
     VirtualClock& clock = VirtualClock::Install();
@@ -180,7 +181,7 @@ class ThreadReserve : public Start, public ::testing::WithParamInterface<Room> {
 TEST_P(ThreadReserve, LaunchesOnlyWhatLeavesTheMachineItsReserveOfThreadIds) {
     static ThreadIdUse use;
     use = GetParam().use;
-    SetThreadIdUseFunction([] { return use; });
+    system_calls.thread_id_use.Replace([] { return use; });
     EXPECT_NO_THROW(StartCommand());
 
     std::vector<ThreadEntry> expected{&Consumer, &Producer1, &Producer2};
@@ -216,9 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Start, ThreeStartsRunThreeConsumersAndSixProducersEvenly) {
     // Known seeds, so that a failure can be looked into again with the same draws.
-    SetClockSeedFunction([] {
-        static std::uint32_t seed = 20261218;
-        return seed++;
+    system_calls.monotonic_clock.Replace([] {
+        static std::int64_t seed = 20261218;
+        return std::chrono::nanoseconds(seed++);
     });
     for (int i = 0; i < 3; ++i) {
         StartCommand();
@@ -252,9 +253,9 @@ TEST_F(Start, ThreeStartsRunThreeConsumersAndSixProducersEvenly) {
 
 // Presses at two clock values draw the sequences of those two seeds.
 TEST(StartCommand, EachStartReseedsFromTheClock) {
-    SetLaunchFunction([](ThreadEntry) {});  // no workers: the test alone draws
+    system_calls.launch.Replace([](ThreadEntry) {});  // no workers: the test alone draws
     static std::uint32_t clock_seed = 0;
-    SetClockSeedFunction([] { return clock_seed; });
+    system_calls.monotonic_clock.Replace([] { return std::chrono::nanoseconds(clock_seed); });
     const auto draw = [] {
         std::vector<int> values(20);
         for (int& value : values) {
