@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "pipeline/launch.h"
-#include "pipeline/thread_reserve.h"
+#include "pipeline/thread_id_reading.h"
 
 #ifdef __linux__
 #include <sys/resource.h>

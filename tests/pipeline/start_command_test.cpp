@@ -188,7 +188,8 @@ TEST_P(ThreadReserve, LaunchesOnlyWhatLeavesTheMachineItsReserveOfThreadIds) {
     expected.resize(static_cast<std::size_t>(GetParam().launches));
     EXPECT_EQ(Launches::Made(), expected)
         << "a press must launch only the workers that leave an eighth of the smallest thread "
-           "limit, and at least 1,000 ids, to the rest of the machine, and pass over the others";
+           "limit, and at least 1,000 ids, to the rest of the machine, its user and its control "
+           "group, and pass over the others";
     clock.WaitUntilPaused(Launches::Made().size());
 }
 
@@ -211,6 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
         Room{"MachineLimitSmallest", {4'194'304, 30'000, 26'248, 100'000, 300}, 2},
         // The user's threads, not the machine's, are held to the user's limit.
         Room{"UserLimitSmallest", {4'194'304, 200'000, 150'000, 8'000, 6'998}, 2},
+        // A group's room is held to a reserve of its own limit, and never below a thousand.
+        Room{"GroupLimitSmallest", {4'194'304, 200'000, 3'000, 100'000, 300, 1'500, 498}, 2},
         Room{"ReserveNeverBelowAThousand", {4'194'304, 200'000, 3'000, 4'000, 2'998}, 2},
         Room{"NoLimitPublished", ThreadIdUse{}, 3}),
     [](const ::testing::TestParamInfo<Room>& room) { return std::string(room.param.name); });
