@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                 0},
         Reading{"SmallestRoomInTheMiddle",
                 {{"/proc/self/cgroup", "0::/a/b/c\n"},
-                 {kV2 + "/a/b/c/pids.max", "5000\n"},
+                 {kV2 + "/a/b/c/pids.max", "3000\n"},
                  {kV2 + "/a/b/c/pids.current", "100\n"},
                  {kV2 + "/a/b/pids.max", "4000\n"},
                  {kV2 + "/a/b/pids.current", "2500\n"},
