@@ -218,16 +218,41 @@ std::vector<std::string> GroupDirectories(std::string_view cgroups, std::string_
     }
 }
 
-// One group's limit and count, held open.
-struct Group {
+// One group's limit and count, held open. Its limit is read again once a second: a group file
+// costs a microsecond a read, and most groups have none, so that a press reads only the counts
+// that are held to a limit.
+class Group {
+public:
     explicit Group(const std::string& directory)
-        : max(directory + "/pids.max"),
-          current(directory + "/pids.current"),
-          users_slice(directory.ends_with("/user-" + std::to_string(getuid()) + ".slice")) {}
+        : users_slice_(directory.ends_with("/user-" + std::to_string(getuid()) + ".slice")),
+          max_(directory + "/pids.max"),
+          current_(directory + "/pids.current") {}
 
-    HeldFile max;
-    HeldFile current;
-    bool users_slice;  // systemd's slice of all this user's sessions
+    [[nodiscard]] bool UsersSlice() const { return users_slice_; }
+
+    // pids.max; kNoLimit for "max" or where it cannot be read.
+    long Limit(Nanoseconds now) {
+        if (now >= limit_due_) {
+            Buffer buffer{};
+            const std::string_view max = max_.Read(buffer, now);
+            limit_ = max.starts_with("max") ? kNoLimit : LimitOrNone(LeadingNumber(max));
+            limit_due_ = now + kRetryAfter;
+        }
+        return limit_;
+    }
+
+    // pids.current; -1 where it cannot be read.
+    long Tasks(Nanoseconds now) {
+        Buffer buffer{};
+        return LeadingNumber(current_.Read(buffer, now));
+    }
+
+private:
+    bool users_slice_;  // systemd's slice of all this user's sessions
+    HeldFile max_;
+    HeldFile current_;
+    long limit_ = kNoLimit;
+    Nanoseconds limit_due_ = Nanoseconds::min();
 };
 
 // Whether this process is in a nested pid namespace: its namespace is not the initial one, or
@@ -239,13 +264,14 @@ int InNestedPidNamespace() {
         return std::string_view(link.data(), static_cast<std::size_t>(size)) !=
                kInitialPidNamespace;
     }
+    constexpr std::string_view kPidsLine = "\nNSpid:";
     const std::string status = ReadWhole("/proc/self/status");
-    const auto start = status.find("\nNSpid:");
+    const auto start = status.find(kPidsLine);
     if (start == std::string::npos) {
         return -1;
     }
-    const auto end = std::min(status.find('\n', start + 1), status.size());
-    std::string_view pids(status.data() + start + 7, end - start - 7);
+    std::string_view rest = std::string_view(status).substr(start + kPidsLine.size());
+    std::string_view pids = NextLine(rest);
     int count = 0;
     while (!pids.empty()) {
         count += NextField(pids, '\t').find_first_not_of(' ') != std::string_view::npos;
@@ -303,17 +329,18 @@ private:
         if (!groups_found_ && groups_retry_.Due(now)) {
             FindGroups(now);
         }
-        Buffer buffer{};
         for (const auto& group : groups_) {
-            const long tasks = LeadingNumber(group->current.Read(buffer, now));
+            const long limit = group->Limit(now);
+            if (limit == kNoLimit && !group->UsersSlice()) {
+                continue;
+            }
+            const long tasks = group->Tasks(now);
             if (tasks < 0) {
                 continue;  // no count: no limit it can be held to
             }
-            if (group->users_slice) {
+            if (group->UsersSlice()) {
                 use.user_threads = std::max(use.user_threads, tasks);
             }
-            const std::string_view max = group->max.Read(buffer, now);
-            const long limit = max.starts_with("max") ? kNoLimit : LimitOrNone(LeadingNumber(max));
             if (limit != kNoLimit && limit - tasks < use.group_limit - use.group_tasks) {
                 use.group_limit = limit;
                 use.group_tasks = tasks;

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -63,7 +63,7 @@ PidsGroup::PidsGroup(const std::string& name) {
     }
     const std::string directory = root + "/" + name + "-" + std::to_string(getpid());
     if (mkdir(directory.c_str(), 0755) != 0) {
-        why_ = "could not make " + directory + ": " + std::strerror(errno);
+        why_ = "could not make " + directory + ": " + std::generic_category().message(errno);
         return;
     }
     directory_ = directory;
@@ -75,7 +75,7 @@ PidsGroup::PidsGroup(const PidsGroup& parent, const std::string& name) {
     if (parent.Made()) {
         directory_ = parent.directory_ + "/" + name;
         if (mkdir(directory_.c_str(), 0755) != 0) {
-            why_ = "could not make " + directory_ + ": " + std::strerror(errno);
+            why_ = "could not make " + directory_ + ": " + std::generic_category().message(errno);
             directory_.clear();
         }
         parent_ = parent.parent_;

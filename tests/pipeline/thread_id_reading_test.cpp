@@ -80,10 +80,13 @@ public:
     FakeSystem& operator=(const FakeSystem&) = delete;
     ~FakeSystem() { fs::remove_all(root_); }
 
-    // An empty text removes the file; kUnreadable makes it a directory.
+    // An empty text removes the file; kUnreadable makes it a directory. A file that stays a file
+    // keeps its inode, as one of /proc or /sys does, and so what is held open of it.
     static void Write(const std::string& path, const std::string& text) {
         const fs::path file = root_.string() + path;
-        fs::remove_all(file);
+        if (!fs::is_regular_file(fs::symlink_status(file)) || text.empty() || text == kUnreadable) {
+            fs::remove_all(file);
+        }
         if (!text.empty()) {
             fs::create_directories(file.parent_path());
             if (text == kUnreadable) {
@@ -196,6 +199,15 @@ INSTANTIATE_TEST_SUITE_P(
                 3282,
                 10813,
                 900,
+                900},
+        Reading{"UsersSliceWithNoLimitStillCountsTheUser",
+                {{"/proc/self/cgroup", "0::/user.slice/USER/session-2.scope\n"},
+                 {kV2 + "/user.slice/USER/pids.max", "max\n"},
+                 {kV2 + "/user.slice/USER/pids.current", "900\n"}},
+                32768,
+                3282,
+                kNoLimit,
+                0,
                 900},
         Reading{"CgroupVersion1PidsBesideVersion2",
                 {{"/proc/self/mountinfo", kHybridMounts},
@@ -330,6 +342,13 @@ TEST(ThreadIdReading, AFailedReadingIsTriedAgainASecondLater) {
     EXPECT_EQ(use.pid_limit, 32768) << "a file that could not be opened must be tried again";
     EXPECT_EQ(use.machine_threads, 3282) << "a file that could not be read must be tried again";
     EXPECT_EQ(use.group_limit, 1500) << "a group list that could not be read must be tried again";
+
+    // A group's limit, read once a second.
+    FakeSystem::Write(kV2 + "/a/pids.max", "1200\n");
+    FakeSystem::Write(kV2 + "/a/pids.current", "700\n");
+    FakeSystem::now = 2s;
+    EXPECT_EQ(ReadThreadIdUse().group_tasks, 700) << "a group's count must be read at every press";
+    EXPECT_EQ(ReadThreadIdUse().group_limit, 1200) << "a group's limit must be read again";
 }
 #endif
 

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,7 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <csignal>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -222,6 +221,7 @@ TEST(ThreadReserve, TwoCopiesOfOneUserLeaveTheUserItsReserve) {
     const bool another_starts = AnotherProgramOfTheUserStarts(slice);
     close(hold[1]);
     std::vector<int> statuses;
+    statuses.reserve(copies.size());
     for (const pid_t copy : copies) {
         statuses.push_back(WaitFor(copy, 30s));
     }
