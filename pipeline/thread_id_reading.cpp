@@ -312,7 +312,7 @@ private:
             }
         }
         if (nested_ == 1) {
-            use.pid_limit = std::min(use.pid_limit, DefaultPidMax());
+            use.pid_limit = std::min(use.pid_limit, default_pid_max_);
         }
     }
 
@@ -365,6 +365,7 @@ private:
     }
 
     std::mutex lock_;
+    const long default_pid_max_ = DefaultPidMax();  // the count of processors is a file's read
     HeldFile pid_max_{"/proc/sys/kernel/pid_max"};
     HeldFile threads_max_{"/proc/sys/kernel/threads-max"};
     HeldFile load_average_{"/proc/loadavg"};
