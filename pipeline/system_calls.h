@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <utility>
 
 #include "pipeline/launch.h"
 #include "pipeline/thread_id_reading.h"
@@ -46,7 +47,8 @@ struct SystemCalls {
     // Starts the entry on a new detached thread at the workers' priority; throws
     // std::system_error when the thread cannot be created.
     Replaceable<void (*)(ThreadEntry)> launch;
-    // The high-resolution monotonic clock, which seeds the generator.
+    // The high-resolution monotonic clock: it seeds the generator and times the retries of the
+    // thread id readings that failed.
     Replaceable<std::chrono::nanoseconds (*)()> monotonic_clock;
     // Runs on the consumer's thread between its check that the list is not empty and the fresh
     // count it shows, and does nothing: a test changes the list there, which otherwise only a
