@@ -190,6 +190,7 @@ std::pair<std::string_view, std::string_view> MountOf(std::string_view mounts,
 
 // The directories of the process's group in the hierarchy and of each parent up to the mount's
 // root, innermost first; none where the group is not below the mount's root.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names the files it read.
 std::vector<std::string> GroupDirectories(std::string_view cgroups, std::string_view mounts,
                                           Hierarchy hierarchy) {
     std::string_view group = GroupIn(cgroups, hierarchy);

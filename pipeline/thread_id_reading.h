@@ -35,7 +35,8 @@ struct ThreadIdUse {
 // The figures now: on Linux read from what the kernel publishes, a few microseconds in all;
 // elsewhere, where no limit is that small, none. Each figure is read on its own: one that cannot
 // be read is no limit (or no count) and is tried again at a later call, at most once a second.
-// One thread at a time reads; others wait.
+// It holds open what it reads again: three files of the kernel's and, for each group up to the
+// root, its limit and, where that is set, its count. One thread at a time reads; others wait.
 ThreadIdUse ReadThreadIdUse();
 
 // The number of threads on the machine, from a line of /proc/loadavg ("0.52 0.58 0.59 2/3282
