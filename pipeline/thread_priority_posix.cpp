@@ -25,8 +25,10 @@ constexpr int kLowestNice = 19;
 }  // namespace
 
 void SetWorkerPriority() {
-    // A refusal leaves the policy the launcher had (see the declaration).
-    system_calls.set_policy(SCHED_BATCH);
+    // From the normal policy only; a refusal leaves the launcher's (see the declaration).
+    if (sched_getscheduler(0) == SCHED_OTHER) {
+        system_calls.set_policy(SCHED_BATCH);
+    }
     // On Linux each thread has a nice value of its own, named by its thread id.
     const auto self = static_cast<id_t>(gettid());
     errno = 0;
