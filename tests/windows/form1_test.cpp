@@ -33,6 +33,7 @@
 #include "app/windows/window_object.h"
 #include "pipeline/launch.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/system_calls.h"
 #include "running_program.h"
 
 namespace {
@@ -627,7 +628,7 @@ MessageBoxSeen FindMessageBox(DWORD thread) {
 TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
     Program program;
     const DWORD ui_thread = GetCurrentThreadId();
-    pipeline::SetLaunchFunction(&FailingLaunch);
+    pipeline::system_calls.launch.Replace(&FailingLaunch);
     std::set_terminate([] {
         std::fputs("the error of the click handler ended the program instead of being reported\n",
                    stderr);
@@ -675,7 +676,7 @@ TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
                                   &answer),
               0)
         << "Form1 answers after the error";
-    pipeline::SetLaunchFunction(&CountingLaunch);
+    pipeline::system_calls.launch.Replace(&CountingLaunch);
     PostMessageW(program.Button(), BM_CLICK, 0, 0);
     EXPECT_TRUE(driver::PumpUntil([] { return launches == 3; }, kDeadline))
         << "a later press launched " << launches << " workers, not 3";
@@ -932,7 +933,7 @@ HWND AnyBox(DWORD thread) {
 TEST(ErrorBox, MinimisedInItsFirstMomentsStaysHiddenUntilTheProgramIsRestored) {
     TerminateSaying("the error of the click handler ended the program instead of being reported");
     Program program;
-    pipeline::SetLaunchFunction(&FailingLaunch);
+    pipeline::system_calls.launch.Replace(&FailingLaunch);
     const DWORD ui_thread = GetCurrentThreadId();
     MinimisedAndRestored minimised;
     bool closed = false;
@@ -959,7 +960,7 @@ TEST(ErrorBox, MinimisedInItsFirstMomentsStaysHiddenUntilTheProgramIsRestored) {
     PostMessageW(program.Button(), BM_CLICK, 0, 0);
     driver::PumpUntil([&] { return done.load(); }, 3 * kDeadline);
     watcher.join();
-    pipeline::SetLaunchFunction(&CountingLaunch);
+    pipeline::system_calls.launch.Replace(&CountingLaunch);
     EXPECT_TRUE(minimised.hidden) << "the box minimised with the program in its first moments "
                                      "came back, or Form1 did, while the program stayed minimised";
     EXPECT_TRUE(minimised.back) << "restoring the program brings back neither Form1 nor the box";
