@@ -310,21 +310,31 @@ void RunCpuPhase(const WindowPhase& phase) {
     LeavePhase();
 }
 
-void RunClosePhase(const WindowPhase& phase) {
-    {
-        const ObservedApplication application;
-        const auto window = ShowProgramWindow(phase.presses);
-        RunEventLoopFor(kSettleManyPresses);
-        QTimer::singleShot(0, [&window] {
-            PrintSample("close_requested_ns",
-                        static_cast<double>(Clock::now().time_since_epoch().count()), "ns");
-            std::fflush(stdout);
-            window->close();
-        });
-        QApplication::exec();
+void RunClosePhase(const WindowPhase& phase, bool sleepers) {
+    const auto close_ms = TimeEndMs([&phase, sleepers](int mark_fd) {
+        if (sleepers) {
+            for (int i = 0; i < phase.presses; ++i) {
+                FloorStart();
+            }
+            std::this_thread::sleep_for(kSettleManyPresses);
+            MarkNow(mark_fd);
+        } else {
+            const ObservedApplication application;
+            const auto window = ShowProgramWindow(phase.presses);
+            RunEventLoopFor(kSettleManyPresses);
+            QTimer::singleShot(0, [&window, mark_fd] {
+                MarkNow(mark_fd);
+                window->close();
+            });
+            QApplication::exec();
+        }
+        // As the program's entry returns from main, with the workers running.
+        std::exit(0);  // NOLINT(concurrency-mt-unsafe): what is measured.
+    });
+    if (close_ms) {
+        PrintExact("close_ms" + K(phase), *close_ms, "ms");
     }
-    // As the program's entry returns from main, with its workers running.
-    std::exit(0);  // NOLINT(concurrency-mt-unsafe): what is measured.
+    LeavePhase(close_ms ? 0 : 2);
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names both.
