@@ -1,7 +1,9 @@
 #include "bench/window/window_phases.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
@@ -13,6 +15,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -47,9 +51,15 @@ using Clock = std::chrono::steady_clock;
 // The name of the benchmark's own objects (its timers), whose events are not the program's.
 constexpr char kBenchObject[] = "bench";
 
-// Before the application object reads them: the platform, and a command line of its name alone.
+// Before the application object reads them: the platform, a runtime directory, and a command
+// line of its name alone. Without a runtime directory Qt makes one of its own in the temporary
+// directory, with a warning that would stand among the figures; one named, it makes silently.
 int& OffscreenArgc() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        qputenv("XDG_RUNTIME_DIR",
+                QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(geteuid()));
+    }
     static int argc = 1;
     return argc;
 }
