@@ -10,7 +10,9 @@ namespace pipeline {
 // not preempt the thread running on its processor, since with thousands of workers that thread
 // is often one holding the list's lock, and every worker wanting the lock meanwhile falls
 // asleep on it; batch threads wait for the running one to block, which a worker does within
-// microseconds, and the window's thread still preempts them.
+// microseconds, and the window's thread still preempts them. Only a launcher of the normal
+// policy has its workers moved to batch: one at SCHED_IDLE, or real-time, was put there on
+// purpose, and its workers keep that policy.
 //
 // On Windows, the normal priority: Windows runs the highest ready priority alone, so a worker
 // below normal would stall while other programs keep every core busy, holding locks the window
@@ -20,13 +22,5 @@ namespace pipeline {
 // SCHED_IDLE for an unprivileged user, a profile that denies the call), the worker keeps what it
 // has and runs on. Each platform has its own definition.
 void SetWorkerPriority();
-
-#ifdef __linux__
-// Sets the calling thread's scheduling policy, as sched_setscheduler does: 0, or -1 with errno.
-using PolicyCall = int (*)(int policy);
-
-// Puts another call in place of the system's (tests refuse it with one); nullptr restores it.
-void SetPolicyCall(PolicyCall call);
-#endif
 
 }  // namespace pipeline
