@@ -11,11 +11,16 @@ commit=$(git -C "$source_dir" rev-parse --verify --quiet 'HEAD^{commit}') || {
   exit 77
 }
 unset SOURCE_DATE_EPOCH
-rm -rf "$work"
-mkdir -p "$work/archive"
-git -C "$source_dir" archive "$commit" | tar -xf - -C "$work/archive"
-git clone -q --no-checkout "$source_dir" "$work/checkout"
-git -C "$work/checkout" checkout -q --detach "$commit"
+# The two trees of one commit are kept for the next run, which then only builds what changed:
+# nothing, unless the tools did.
+if [ "$(cat "$work/commit" 2>/dev/null)" != "$commit" ]; then
+  rm -rf "$work"
+  mkdir -p "$work/archive"
+  git -C "$source_dir" archive "$commit" | tar -xf - -C "$work/archive"
+  git clone -q --no-checkout "$source_dir" "$work/checkout"
+  git -C "$work/checkout" checkout -q --detach "$commit"
+  echo "$commit" >"$work/commit"
+fi
 
 for tree in checkout archive; do
   echo "building the package from the $tree"
