@@ -32,6 +32,7 @@
 #include "app/windows/window_object.h"
 #include "pipeline/launch.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/system_calls.h"
 #include "running_program.h"
 
 namespace {
@@ -538,7 +539,7 @@ MessageBoxSeen FindMessageBox(DWORD thread) {
 TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
     Program program;
     const DWORD ui_thread = GetCurrentThreadId();
-    pipeline::SetLaunchFunction(&FailingLaunch);
+    pipeline::system_calls.launch.Replace(&FailingLaunch);
     std::set_terminate([] {
         std::fputs("the error of the click handler ended the program instead of being reported\n",
                    stderr);
@@ -586,7 +587,7 @@ TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
                                   &answer),
               0)
         << "Form1 answers after the error";
-    pipeline::SetLaunchFunction(&CountingLaunch);
+    pipeline::system_calls.launch.Replace(&CountingLaunch);
     PostMessageW(program.Button(), BM_CLICK, 0, 0);
     EXPECT_TRUE(driver::PumpUntil([] { return launches == 3; }, kDeadline))
         << "a later press launched " << launches << " workers, not 3";
