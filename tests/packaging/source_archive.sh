@@ -6,10 +6,13 @@
 set -euo pipefail
 source_dir=$1
 work=$2
-commit=$(git -C "$source_dir" rev-parse --verify --quiet 'HEAD^{commit}') || {
+# A source unpacked inside another repository is no checkout of that repository's commit.
+top_level=$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null) || true
+commit=$(git -C "$source_dir" rev-parse --verify --quiet 'HEAD^{commit}' 2>/dev/null) || true
+if [ -z "$commit" ] || [ "$(realpath "$top_level")" != "$(realpath "$source_dir")" ]; then
   echo "skipped: $source_dir is no git checkout with a commit"
   exit 77
-}
+fi
 unset SOURCE_DATE_EPOCH
 # The two trees of one commit are kept for the next run, which then only builds what changed:
 # nothing, unless the tools did.
