@@ -14,16 +14,16 @@
 
 #include "app/qt/label_display.h"
 #include "app/qt/outer_geometry.h"
+#include "form1_layout.h"
 #include "pipeline/pipeline.h"
 #include "ui_form1.h"
 
 namespace app {
 namespace {
 
-// The form compiler gives the form its stored size alone; the build reads its position from the
-// same layout. The form format keeps no font size in pixels.
-constexpr QPoint kFramePosition{THREADTEST_FORM1_LEFT, THREADTEST_FORM1_TOP};
-constexpr int kFontPixelSize = 11;
+// The form compiler gives the form its stored size alone, and its font's size in points, which
+// would follow the screen's density: the position and the size in pixels come from the form too.
+constexpr QPoint kFramePosition{layout::kForm1.left, layout::kForm1.top};
 
 // The layout's font is rarely installed outside Windows. Its TrueType successor has the same
 // metrics; after it come sans serifs of Arial's metrics, which are close, then common ones.
@@ -66,7 +66,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
 
     QFont form_font = font();
     RegisterFontSubstitutes(form_font.family());
-    form_font.setPixelSize(kFontPixelSize);
+    form_font.setPixelSize(layout::kFontPixels);
     form_font.setStyleHint(QFont::SansSerif);
     setFont(form_font);
     // Picked on the event loop's first pass, which comes before the first paint: the installed

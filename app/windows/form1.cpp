@@ -6,6 +6,8 @@
 #include "app/windows/carried_pointer.h"
 #include "app/windows/dpi.h"
 #include "app/windows/label_display.h"
+#include "app/windows/utf16.h"
+#include "form1_layout.h"
 #include "pipeline/pipeline.h"
 
 namespace app {
@@ -14,28 +16,18 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TForm1";
 constexpr int kButton1Id = 1;
 
-// The stored layout, in pixels at the design density: the form's outer rectangle on the
-// screen, the controls' within its client area.
-struct Placement {
-    int left;
-    int top;
-    int width;
-    int height;
-};
-constexpr Placement kForm1{192, 107, 135, 103};
-constexpr Placement kButton1{28, 16, 57, 17};
-constexpr Placement kLabel1{4, 48, 109, 21};
-constexpr int kFontHeight = -11;  // character height without internal leading
-
-Placement Scaled(Placement placement, UINT dpi) {
+// A rectangle of the layout (form1_layout.h) at dpi.
+layout::Rect Scaled(layout::Rect placement, UINT dpi) {
     return {ScaledForDpi(placement.left, dpi), ScaledForDpi(placement.top, dpi),
             ScaledForDpi(placement.width, dpi), ScaledForDpi(placement.height, dpi)};
 }
 
 HFONT FormFont(UINT dpi) {
-    return CreateFontW(ScaledForDpi(kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    // A negative height is the character's, without internal leading.
+    return CreateFontW(-ScaledForDpi(layout::kFontPixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       Utf16(layout::kFontFamily).c_str());
 }
 
 }  // namespace
@@ -45,24 +37,27 @@ TForm1::TForm1(HINSTANCE instance, HWND owner) {
     window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     RegisterClassExW(&window_class);
     const UINT dpi = SystemDpi();
-    const Placement form = Scaled(kForm1, dpi);
+    const layout::Rect form = Scaled(layout::kForm1, dpi);
     // An ordinary resizable window; its rectangle is its outer one, frame and caption included.
-    CreateWindowExW(0, kWindowClass, L"Test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, form.left,
-                    form.top, form.width, form.height, owner, nullptr, instance, this);
+    CreateWindowExW(0, kWindowClass, Utf16(layout::kForm1Caption).c_str(),
+                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, form.left, form.top, form.width,
+                    form.height, owner, nullptr, instance, this);
     if (Handle() == nullptr) {
         return;
     }
     // Made in the tab order, the button first; placed by ApplyDpi.
-    Button1 = CreateWindowExW(
-        0, L"BUTTON", L"start", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
-        Handle(), CarriedPointer<HMENU>(INT_PTR{kButton1Id}), instance, nullptr);
-    Label1 = CreateWindowExW(0, L"STATIC", L"Label1", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0,
-                             Handle(), nullptr, instance, nullptr);
+    Button1 =
+        CreateWindowExW(0, L"BUTTON", Utf16(layout::kButton1Caption).c_str(),
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, Handle(),
+                        CarriedPointer<HMENU>(INT_PTR{kButton1Id}), instance, nullptr);
+    Label1 = CreateWindowExW(0, L"STATIC", Utf16(layout::kLabel1Caption).c_str(),
+                             WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0, Handle(), nullptr,
+                             instance, nullptr);
     focus_ = Button1;
     ApplyDpi(dpi);
     // A window placed on a screen of another density than the system's takes that one.
     if (const UINT window_dpi = WindowDpi(Handle()); window_dpi != dpi) {
-        const Placement rescaled = Scaled(kForm1, window_dpi);
+        const layout::Rect rescaled = Scaled(layout::kForm1, window_dpi);
         SetWindowPos(Handle(), nullptr, rescaled.left, rescaled.top, rescaled.width,
                      rescaled.height, SWP_NOZORDER | SWP_NOACTIVATE);
         ApplyDpi(window_dpi);
@@ -82,8 +77,9 @@ void TForm1::Button1Click() { pipeline::StartCommand(); }
 
 void TForm1::ApplyDpi(UINT dpi) {
     const HFONT font = FormFont(dpi);
-    for (const auto& [control, placement] : {std::pair{Button1, kButton1}, {Label1, kLabel1}}) {
-        const Placement scaled = Scaled(placement, dpi);
+    for (const auto& [control, placement] :
+         {std::pair{Button1, layout::kButton1}, {Label1, layout::kLabel1}}) {
+        const layout::Rect scaled = Scaled(placement, dpi);
         SetWindowPos(control, nullptr, scaled.left, scaled.top, scaled.width, scaled.height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
