@@ -1,17 +1,15 @@
 #include "app/qt/form1.h"
 
-#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QMessageBox>
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
 
 #include <algorithm>
-#include <exception>
 
+#include "app/qt/error_report.h"
 #include "app/qt/label_display.h"
 #include "app/qt/outer_geometry.h"
 #include "form1_layout.h"
@@ -50,15 +48,6 @@ QString InstalledFamilyFor(const QString& family) {
     return family;
 }
 
-// A press that fails tells the user why, in a box titled as the program is, without ending the
-// event loop: the window goes on, and the next press tries again.
-void ShowError(QWidget& window, const std::exception& error) {
-    auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
-                                QString::fromLocal8Bit(error.what()), QMessageBox::Ok, &window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
@@ -89,14 +78,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
 
     new OuterGeometry(*this, QRect(kFramePosition, size()));
     ui_->Button1->setFocus();
-    connect(ui_->Button1, &QPushButton::clicked, this, [this] {
-        // An error must not unwind through Qt's event dispatch, which does not allow it.
-        try {
-            Button1Click();
-        } catch (const std::exception& error) {
-            ShowError(*this, error);
-        }
-    });
+    // A press that fails tells the user why; the next press tries again.
+    connect(ui_->Button1, &QPushButton::clicked, this,
+            [this] { CallReportingErrors(*this, [this] { Button1Click(); }); });
     display_ = std::make_unique<LabelDisplay>(*ui_->Label1);
 }
 

@@ -2,11 +2,16 @@
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
+#include <QList>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTest>
 #include <QThread>
@@ -16,8 +21,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,9 +140,28 @@ private:
     int count_ = 0;
 };
 
-// The frames' clock of a scene played step by step: it moves only when a step says so.
+// The frames' clock of a scene played step by step: it moves only when a step says so. While
+// scene_clock_fails is set it fails when read on the label's thread, as taking a text does.
 std::chrono::steady_clock::time_point scene_now;
-std::chrono::steady_clock::time_point SceneNow() { return scene_now; }
+std::atomic<bool> scene_clock_fails{false};
+constexpr char kClockError[] = "the frames' clock failed";
+std::chrono::steady_clock::time_point SceneNow() {
+    if (scene_clock_fails && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        throw std::runtime_error(kClockError);
+    }
+    return scene_now;
+}
+
+// The message boxes on the screen.
+QList<QMessageBox*> OpenBoxes() {
+    QList<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+            boxes.append(box);
+        }
+    }
+    return boxes;
+}
 
 // A label, its display and a screen reader, driven step by step on a clock of the test's own:
 // the label's thread runs posted calls and ends frames only when a step says so. With a real
@@ -219,6 +247,8 @@ private slots:
     void theLabelFollowsTheFrames();
     void aDisplayGoneMidFrameLeavesTheLastTextAndNothingPending_data();
     void aDisplayGoneMidFrameLeavesTheLastTextAndNothingPending();
+    void anErrorInTakingATextIsReportedInOneBoxAndTheDisplayGoesOn_data();
+    void anErrorInTakingATextIsReportedInOneBoxAndTheDisplayGoesOn();
     void textsFromSeveralThreadsEndOnTheLastAndNeverGoBack();
     void countsOfThePipelineReachTheLabel();
 };
@@ -297,6 +327,49 @@ void LabelDisplayTest::aDisplayGoneMidFrameLeavesTheLastTextAndNothingPending() 
     QCOMPARE(calls_reaching_the_label.Count(), 0);
     QCOMPARE(timers_firing_in_the_label.Count(), 0);
     QVERIFY2(ScreenReader::AllOnLabelThread(), "the label's text was set off its thread");
+}
+
+void LabelDisplayTest::anErrorInTakingATextIsReportedInOneBoxAndTheDisplayGoesOn_data() {
+    QTest::addColumn<QString>("before");   // played with a sound clock
+    QTest::addColumn<QString>("failing");  // played with a clock that fails on the label's thread
+
+    QTest::newRow("on a wake-up") << ""
+                                  << "7 .";
+    QTest::newRow("at a frame's end") << "5 ."
+                                      << "4 |";
+}
+
+// The display's entry points are Qt's queued call and its timer, which an error must not leave.
+void LabelDisplayTest::anErrorInTakingATextIsReportedInOneBoxAndTheDisplayGoesOn() {
+    QFETCH(QString, before);
+    QFETCH(QString, failing);
+    std::set_terminate([] {
+        std::fputs("an error in taking a text left the display's handler and ended the program\n",
+                   stderr);
+        std::abort();
+    });
+
+    Scene scene;
+    scene.Play(before);
+    const QString shown = scene.Label().text();
+    scene_clock_fails = true;
+    const auto sound = qScopeGuard([] { scene_clock_fails = false; });
+    scene.Play(failing);
+    QList<QMessageBox*> boxes = OpenBoxes();
+    QVERIFY2(boxes.size() == 1, "an error in taking a text is not reported in a box");
+    QCOMPARE(boxes.first()->text(), QString::fromLatin1(kClockError));
+    QCOMPARE(boxes.first()->windowTitle(), QCoreApplication::applicationName());
+    QCOMPARE(scene.Label().text(), shown);
+    // The same error again while the box is open shows no second box.
+    scene.Play(QStringLiteral("3 ."));
+    QVERIFY2(OpenBoxes() == boxes, "a second error opened a second box");
+
+    scene_clock_fails = false;
+    boxes.first()->button(QMessageBox::Ok)->click();
+    QVERIFY(OpenBoxes().isEmpty());
+    QVERIFY2(scene.Label().text() == QStringLiteral("3"),
+             "the text waiting when the box closed was not taken");
+    QCOMPARE(scene.Play(QStringLiteral("| 2 .")), (QStringList{"-", "2"}));
 }
 
 void LabelDisplayTest::textsFromSeveralThreadsEndOnTheLastAndNeverGoBack() {
