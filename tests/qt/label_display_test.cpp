@@ -33,6 +33,7 @@
 
 #include "app/qt/label_display.h"
 #include "pipeline/pipeline.h"
+#include "tests/label_display_cases.h"
 
 namespace {
 
@@ -185,11 +186,8 @@ public:
                            [](const QTimer* timer) { return timer->isActive(); });
     }
 
-    // Steps, separated by spaces: a text is handed over on a worker's thread; "." lets the
-    // label's thread run the calls posted to it; "+" lets a frame pass with its timer late;
-    // "|" lets a frame pass and its timer fire; "x" destroys the display. Returns what each
-    // ".", "|" changed the label to: "-" for nothing, "a+b" for two changes. Fails the test
-    // when a frame is to end that is not open.
+    // Plays a script of label_display_cases.h, whose steps it has, and one more: "x" destroys the
+    // display. Returns what each ".", "|" changed the label to.
     QStringList Play(const QString& script) {
         QStringList changes;
         for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
@@ -259,19 +257,11 @@ void LabelDisplayTest::theLabelFollowsTheFrames_data() {
     QTest::addColumn<int>("calls");
     QTest::addColumn<bool>("frameOpen");
 
-    QTest::newRow("a lone text is applied at once") << "7 ." << QStringList{"7"} << 1 << true;
-    QTest::newRow("a burst within a frame costs one call, its end applies the newest")
-        << "3 . 2 1 0 . |" << QStringList{"3", "-", "0"} << 1 << true;
-    QTest::newRow("a burst before the call lands as its newest")
-        << "3 2 1 ." << QStringList{"1"} << 1 << true;
-    QTest::newRow("texts that keep coming change the label once a frame, the last included")
-        << "9 . 8 | 7 | 6 | |" << QStringList{"9", "8", "7", "6", "-"} << 1 << false;
-    QTest::newRow("a quiet frame closes and keeps no timer running")
-        << "7 . |" << QStringList{"7", "-"} << 1 << false;
-    QTest::newRow("after a quiet frame the next text is applied at once")
-        << "5 . | 4 ." << QStringList{"5", "-", "4"} << 2 << true;
-    QTest::newRow("a text a frame after the last change is applied at once, the timer late")
-        << "5 . + 4 . |" << QStringList{"5", "4", "-"} << 2 << false;
+    for (const label_display::Case& c : label_display::kCases) {
+        QTest::newRow(c.label) << QString::fromLatin1(c.script)
+                               << QString::fromLatin1(c.changes).split(u' ') << c.calls
+                               << c.frame_open;
+    }
 }
 
 void LabelDisplayTest::theLabelFollowsTheFrames() {

@@ -666,24 +666,12 @@ BoxesSeen PumpWhileWatchingBoxes(WhileOpen while_open, bool fail_allocations = f
     return seen;
 }
 
-// A test's own window of class_name, handled by object through procedure.
-void MakeTopLevelWindow(const wchar_t* class_name, WNDPROC procedure, app::WindowObject* object,
-                        bool visible) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = class_name;
-    RegisterClassExW(&window_class);
-    CreateWindowExW(0, class_name, class_name, WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0),
-                    300, 300, 200, 100, nullptr, nullptr, window_class.hInstance, object);
-}
-
 // A window whose handler fails on every tick of a 1 ms timer.
 class FailingTimerWindow final : public app::WindowObject {
 public:
     FailingTimerWindow() {
-        MakeTopLevelWindow(L"FailingTimerWindow", &FailingTimerWindow::Procedure, this, true);
+        driver::MakeTopLevelWindow(L"FailingTimerWindow", &FailingTimerWindow::Procedure, this,
+                                   true);
         SetTimer(Handle(), 1, 1, nullptr);
     }
     FailingTimerWindow(const FailingTimerWindow&) = delete;
@@ -795,83 +783,6 @@ TEST(ErrorBox, EveryTextFailingWithMemoryExhaustedShowsOneBoxThatMinimisesWithTh
         << "after the box Label1 shows " << Narrow(WindowText(program.Label()))
         << ", not the count handed over then, " << after;
     std::cout << fed << " counts handed over, " << seen.in_all << " box opened\n";
-}
-
-// --- A wake-up that could not be posted -----------------------------------------------------
-
-// Posts that fail while it is above 0, as a full queue's do.
-std::atomic<int> posts_to_fail{0};
-std::atomic<int> posts{0};
-
-BOOL WINAPI FailingPost(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    ++posts;
-    if (posts_to_fail > 0) {
-        --posts_to_fail;
-        return FALSE;
-    }
-    return PostMessageW(window, message, wparam, lparam);
-}
-
-// A label with a display of its own, posting through FailingPost.
-class DisplayWindow final : public app::WindowObject {
-public:
-    DisplayWindow() {
-        MakeTopLevelWindow(L"DisplayWindow", &DisplayWindow::Procedure, this, false);
-        label_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 150, 20, Handle(),
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
-        display_.emplace(label_, nullptr, &pipeline::PacedHandOver::SteadyNow, &FailingPost);
-    }
-    DisplayWindow(const DisplayWindow&) = delete;
-    DisplayWindow& operator=(const DisplayWindow&) = delete;
-    ~DisplayWindow() {
-        display_.reset();
-        DestroyHandle();
-    }
-
-    [[nodiscard]] HWND Label() const { return label_; }
-    app::LabelDisplay& Display() { return *display_; }
-
-private:
-    LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
-        if (display_ && display_->OnMessage(message, wparam)) {
-            return 0;
-        }
-        return DefWindowProcW(Handle(), message, wparam, lparam);
-    }
-
-    HWND label_ = nullptr;
-    std::optional<app::LabelDisplay> display_;
-};
-
-TEST(LabelDisplay, AWakeUpThatCouldNotBePostedIsPostedAgainForTheNextText) {
-    DisplayWindow window;
-    posts_to_fail = 1;
-    std::thread([&] { window.Display().Show("1"); }).join();
-    EXPECT_EQ(posts, 1) << "the first text asks for a wake-up";
-    driver::PumpFor(50ms);
-    std::thread([&] { window.Display().Show("2"); }).join();
-    EXPECT_EQ(posts, 2) << "after a wake-up that could not be posted, the next text asks for none";
-    EXPECT_TRUE(driver::PumpUntil([&] { return WindowText(window.Label()) == L"2"; }, kDeadline))
-        << "after a wake-up that could not be posted the label is frozen at \""
-        << Narrow(WindowText(window.Label())) << "\"";
-}
-
-TEST(LabelDisplay, AWakeUpAfterAnErrorBoxThatCouldNotBePostedLeavesTheNextTextFreeToAskAgain) {
-    DisplayWindow window;
-    std::thread([&] { window.Display().Show("1"); }).join();
-    // The wake-up goes, as an error box's own loop may take it: the text still waits.
-    MSG taken{};
-    ASSERT_TRUE(PeekMessageW(&taken, window.Handle(), WM_APP + 1, WM_APP + 1, PM_REMOVE));
-    posts_to_fail = 1;
-    window.Display().WakeUp();
-    const int before = posts;
-    std::thread([&] { window.Display().Show("2"); }).join();
-    EXPECT_EQ(posts, before + 1)
-        << "after the box, a wake-up that could not be posted must leave the next text free to "
-           "ask for one";
-    EXPECT_TRUE(driver::PumpUntil([&] { return WindowText(window.Label()) == L"2"; }, kDeadline))
-        << "after the box's wake-up could not be posted the label is frozen at \""
-        << Narrow(WindowText(window.Label())) << "\"";
 }
 
 }  // namespace

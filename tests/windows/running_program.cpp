@@ -163,6 +163,17 @@ std::string ToString(const Box& box) {
            std::to_string(box.width) + "x" + std::to_string(box.height);
 }
 
+void MakeTopLevelWindow(const wchar_t* class_name, WNDPROC procedure, void* object, bool visible) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = class_name;
+    RegisterClassExW(&window_class);
+    CreateWindowExW(0, class_name, class_name, WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0),
+                    300, 300, 200, 100, nullptr, nullptr, window_class.hInstance, object);
+}
+
 void PumpFor(std::chrono::milliseconds duration) {
     const auto end = std::chrono::steady_clock::now() + duration;
     for (;;) {

@@ -70,6 +70,10 @@ Box ScreenBox(HWND window);
 Box ClientBox(HWND child);
 std::string ToString(const Box& box);
 
+// A test's own top-level window of class_name, handled by procedure, with object as its
+// creation parameter.
+void MakeTopLevelWindow(const wchar_t* class_name, WNDPROC procedure, void* object, bool visible);
+
 // Runs the calling thread's messages (window event callbacks among them) for duration.
 void PumpFor(std::chrono::milliseconds duration);
 // Pumps until condition holds or deadline passes; whether it held.
