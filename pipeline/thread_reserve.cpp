@@ -49,7 +49,8 @@ private:
     int fd_;
 };
 
-long LimitIn(long value) { return value >= 0 ? value : kNoLimit; }
+// A limit read, or kNoLimit where none could be read.
+long LimitOrNone(long value) { return value >= 0 ? value : kNoLimit; }
 
 #endif
 
@@ -66,8 +67,8 @@ ThreadIdUse ReadThreadIdUse() {
     ThreadIdUse use;
     use.machine_threads = MachineThreadsOfLoadAverage(load_average.Read(buffer));
     if (use.machine_threads >= 0) {
-        use.pid_limit = LimitIn(LeadingNumber(pid_max.Read(buffer)));
-        use.machine_limit = LimitIn(LeadingNumber(threads_max.Read(buffer)));
+        use.pid_limit = LimitOrNone(LeadingNumber(pid_max.Read(buffer)));
+        use.machine_limit = LimitOrNone(LeadingNumber(threads_max.Read(buffer)));
     } else {
         use.machine_threads = 0;  // no count to hold the machine's limits to
     }
