@@ -42,8 +42,8 @@ private:
 };
 
 // Tells application that what main_window shows has changed (its label, its size, place,
-// density or colours), so that the system asks again for the previews it keeps. The main
-// window's thread only.
+// density or colours), so that the system asks again for the previews it keeps; nothing when
+// application is null. The main window's thread only.
 void MainWindowChanged(HWND application);
 
 // The top left corner of the monitor that shows most of main_window (or showed it, before it was

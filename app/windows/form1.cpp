@@ -32,7 +32,7 @@ HFONT FormFont(UINT dpi) {
 
 }  // namespace
 
-TForm1::TForm1(HINSTANCE instance, HWND owner) {
+TForm1::TForm1(HINSTANCE instance, HWND owner) : owner_(owner) {
     WNDCLASSEXW window_class = WindowClass(instance, kWindowClass);
     window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     RegisterClassExW(&window_class);
@@ -62,7 +62,7 @@ TForm1::TForm1(HINSTANCE instance, HWND owner) {
                      rescaled.height, SWP_NOZORDER | SWP_NOACTIVATE);
         ApplyDpi(window_dpi);
     }
-    display_ = std::make_unique<LabelDisplay>(Label1, [this] { OnShownChanged(); });
+    display_ = std::make_unique<LabelDisplay>(Label1, [this] { MainWindowChanged(owner_); });
 }
 
 TForm1::~TForm1() {
@@ -127,7 +127,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             break;
         case WM_THEMECHANGED:
         case WM_SYSCOLORCHANGE:
-            OnShownChanged();
+            MainWindowChanged(owner_);
             break;
         case WM_DPICHANGED:
             OnDpiChanged(HIWORD(wparam), *CarriedPointer<const RECT*>(lparam));
@@ -174,11 +174,9 @@ bool TForm1::OnSetFocus() {
 
 bool TForm1::OnSysCommand(WPARAM command) {
     // Minimising the form minimises the program to its taskbar button.
-    if ((command & 0xFFF0) == SC_MINIMIZE) {
-        if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
-            ShowWindow(owner, SW_MINIMIZE);
-            return true;
-        }
+    if ((command & 0xFFF0) == SC_MINIMIZE && owner_ != nullptr) {
+        ShowWindow(owner_, SW_MINIMIZE);
+        return true;
     }
     return false;
 }
@@ -188,33 +186,26 @@ void TForm1::OnSize(WPARAM kind) {
     // to a stub with no button: the program minimises, which hides it, and restoring the
     // program restores it.
     if (kind == SIZE_MINIMIZED) {
-        if (const HWND owner = GetWindow(Handle(), GW_OWNER);
-            owner != nullptr && IsIconic(owner) == 0) {
-            ShowWindow(owner, SW_MINIMIZE);
+        if (owner_ != nullptr && IsIconic(owner_) == 0) {
+            ShowWindow(owner_, SW_MINIMIZE);
         }
         return;
     }
-    OnShownChanged();
+    MainWindowChanged(owner_);
 }
 
 void TForm1::OnMove() {
-    if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
-        FollowToMonitorOf(owner, Handle());
+    if (owner_ != nullptr) {
+        FollowToMonitorOf(owner_, Handle());
     }
-    OnShownChanged();
+    MainWindowChanged(owner_);
 }
 
 void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested) {
     SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     ApplyDpi(dpi);
-    OnShownChanged();
-}
-
-void TForm1::OnShownChanged() {
-    if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
-        MainWindowChanged(owner);
-    }
+    MainWindowChanged(owner_);
 }
 
 void TForm1::OnErrorBoxOpening() noexcept {
