@@ -19,6 +19,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@
 #include "pipeline/launch.h"
 #include "pipeline/pipeline.h"
 #include "running_program.h"
+#include "tests/gated_launch.h"
 
 namespace {
 
@@ -438,7 +440,23 @@ void ShowOnLabel(HWND label, const std::string& count) {
         << "the count " << count << " never reached Label1";
 }
 
-TEST_F(Previews, WhatForm1ShowsChangingInvalidatesThemOnceTheSystemHasAskedForOne) {
+// The two kinds of preview the system asks for, each as its request.
+struct PreviewAsked {
+    const char* name;
+    UINT message;
+    LPARAM lparam;
+};
+constexpr PreviewAsked kPreviewsAsked[] = {
+    {"Thumbnail", WM_DWMSENDICONICTHUMBNAIL, MAKELPARAM(200, 200)},
+    {"LivePreview", WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0},
+};
+
+// Names the kind in the test's listing.
+void PrintTo(const PreviewAsked& asked, std::ostream* out) { *out << asked.name; }
+
+class PreviewsAsked : public Previews, public ::testing::WithParamInterface<PreviewAsked> {};
+
+TEST_P(PreviewsAsked, WhatForm1ShowsChangingInvalidatesThemOnceTheSystemHasAskedForOne) {
     const HWND form = program_.Form();
     const auto resize = [form](int grow) {
         const Box box = driver::ScreenBox(form);
@@ -451,7 +469,7 @@ TEST_F(Previews, WhatForm1ShowsChangingInvalidatesThemOnceTheSystemHasAskedForOn
               }),
               0)
         << "a program the system never asked for a preview invalidated its previews";
-    Ask(WM_DWMSENDICONICTHUMBNAIL, MAKELPARAM(200, 200));
+    Ask(GetParam().message, GetParam().lparam);
     const Box place = driver::ScreenBox(form);
     const struct {
         const char* change;
@@ -488,113 +506,12 @@ TEST_F(Previews, WhatForm1ShowsChangingInvalidatesThemOnceTheSystemHasAskedForOn
         << "the previews were invalidated off the window's thread";
 }
 
-TEST_F(Previews, ALivePreviewAskedForAlsoHasTheLabelsNextCountInvalidateThem) {
-    Ask(WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0);
-    const int seen = InvalidationsBy([&] { ShowOnLabel(program_.Label(), "43"); });
-    EXPECT_EQ(seen, 1) << "a count shown after the system asked for a live preview invalidated "
-                       << "the previews " << seen << " times, not once";
-}
+INSTANTIATE_TEST_SUITE_P(Previews, PreviewsAsked, ::testing::ValuesIn(kPreviewsAsked),
+                         [](const auto& asked) { return std::string(asked.param.name); });
 
-// --- An error in the click handler ----------------------------------------------------------
+// --- Message boxes -----------------------------------------------------------------------
 
-std::atomic<int> launches{0};
-
-void FailingLaunch(pipeline::ThreadEntry /*entry*/) { throw std::bad_alloc(); }
-void CountingLaunch(pipeline::ThreadEntry /*entry*/) { ++launches; }
-
-// A message box on thread: a dialog-class window of it, with its title and its texts.
-struct MessageBoxSeen {
-    HWND window = nullptr;
-    HWND owner = nullptr;
-    std::wstring title;
-    std::wstring text;
-};
-
-MessageBoxSeen FindMessageBox(DWORD thread) {
-    MessageBoxSeen seen;
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM found) {
-            if (driver::ClassName(window) != L"#32770" || IsWindowVisible(window) == 0) {
-                return TRUE;
-            }
-            app::CarriedPointer<MessageBoxSeen*>(found)->window = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&seen));
-    if (seen.window != nullptr) {
-        seen.owner = GetWindow(seen.window, GW_OWNER);
-        seen.title = WindowText(seen.window);
-        for (HWND child = GetWindow(seen.window, GW_CHILD); child != nullptr;
-             child = GetWindow(child, GW_HWNDNEXT)) {
-            if (driver::ClassName(child) == L"Static") {
-                seen.text += WindowText(child);
-            }
-        }
-    }
-    return seen;
-}
-
-TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
-    Program program;
-    const DWORD ui_thread = GetCurrentThreadId();
-    pipeline::SetLaunchFunction(&FailingLaunch);
-    std::set_terminate([] {
-        std::fputs("the error of the click handler ended the program instead of being reported\n",
-                   stderr);
-        std::abort();
-    });
-
-    // Another thread finds the box while the window's thread runs it, and closes it.
-    std::optional<MessageBoxSeen> box;
-    std::atomic<bool> box_gone{false};
-    std::thread closer([&] {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        MessageBoxSeen seen;
-        while ((seen = FindMessageBox(ui_thread)).window == nullptr &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-        }
-        if (seen.window != nullptr) {
-            box = seen;
-            PostMessageW(seen.window, WM_COMMAND, IDOK, 0);
-            while (IsWindow(seen.window) != 0 && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(10ms);
-            }
-        }
-        box_gone = true;
-    });
-    PostMessageW(program.Button(), BM_CLICK, 0, 0);
-    const bool closed = driver::PumpUntil([&] { return box_gone.load(); }, 2 * kDeadline);
-    closer.join();
-    ASSERT_TRUE(closed);
-    ASSERT_TRUE(box) << "a click whose handler ran out of memory showed no message box";
-    EXPECT_EQ(box->title, app::ApplicationName())
-        << "the box is titled as the program is: \"" << Narrow(box->title) << "\"";
-    EXPECT_EQ(box->title, WindowText(program.Owner())) << "the box bears the taskbar's title";
-    EXPECT_NE(box->text.find(L"std::bad_alloc"), std::wstring::npos)
-        << "the box shows the error's text; it shows \"" << Narrow(box->text) << "\"";
-    EXPECT_EQ(box->owner, program.Form()) << "the box is over Form1";
-    EXPECT_FALSE(IsWindow(box->window)) << "the box was closed";
-    std::cout << "message box \"" << Narrow(box->title) << "\": \"" << Narrow(box->text) << "\"\n";
-
-    // The window still answers, and a later press runs the start command again.
-    ASSERT_TRUE(IsWindow(program.Form()));
-    EXPECT_TRUE(IsWindowEnabled(program.Form())) << "Form1 takes input again after the box";
-    DWORD_PTR answer = 0;
-    EXPECT_NE(SendMessageTimeoutW(program.Form(), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000,
-                                  &answer),
-              0)
-        << "Form1 answers after the error";
-    pipeline::SetLaunchFunction(&CountingLaunch);
-    PostMessageW(program.Button(), BM_CLICK, 0, 0);
-    EXPECT_TRUE(driver::PumpUntil([] { return launches == 3; }, kDeadline))
-        << "a later press launched " << launches << " workers, not 3";
-    EXPECT_EQ(FindMessageBox(ui_thread).window, nullptr) << "a later press shows no box";
-}
-
-// --- Errors while a box is open ------------------------------------------------------------
-
+// The message boxes of thread on the screen: its visible dialog-class windows.
 std::vector<HWND> VisibleBoxes(DWORD thread) {
     std::vector<HWND> boxes;
     EnumThreadWindows(
@@ -609,7 +526,27 @@ std::vector<HWND> VisibleBoxes(DWORD thread) {
     return boxes;
 }
 
+// A message box, with its owner, its title and its texts.
+struct MessageBoxSeen {
+    HWND window = nullptr;
+    HWND owner = nullptr;
+    std::wstring title;
+    std::wstring text;
+};
+
+MessageBoxSeen SeenBox(HWND box) {
+    MessageBoxSeen seen{box, GetWindow(box, GW_OWNER), WindowText(box), {}};
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (driver::ClassName(child) == L"Static") {
+            seen.text += WindowText(child);
+        }
+    }
+    return seen;
+}
+
 struct BoxesSeen {
+    MessageBoxSeen first;  // its window null when none opened
     std::size_t most_at_once = 0;
     std::size_t in_all = 0;
     bool closed = false;
@@ -617,43 +554,39 @@ struct BoxesSeen {
 
 // Runs the calling thread's messages while another thread watches its message boxes: from the
 // first one, for half a second, how many are open at once and in all; then while_open runs with
-// the box, and the box is closed. With fail_allocations, the calling thread's allocations fail
-// until while_open, or the end, clears failing_thread.
+// the first box, and every box is closed. With fail_allocations, the calling thread's
+// allocations fail until while_open, or the end, clears failing_thread.
 template <typename WhileOpen>
 BoxesSeen PumpWhileWatchingBoxes(WhileOpen while_open, bool fail_allocations = false) {
     const DWORD thread = GetCurrentThreadId();
     BoxesSeen seen;
     std::atomic<bool> done{false};
     std::thread watcher([&] {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
         std::vector<HWND> boxes;
-        while ((boxes = VisibleBoxes(thread)).empty() &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
-        }
+        driver::SleepUntil([&] { return !(boxes = VisibleBoxes(thread)).empty(); }, kDeadline);
         std::vector<HWND> all = boxes;
-        const auto watched = std::chrono::steady_clock::now() + 500ms;
-        while (!boxes.empty() && std::chrono::steady_clock::now() < watched) {
-            seen.most_at_once = std::max(seen.most_at_once, boxes.size());
-            for (const HWND box : boxes) {
-                if (std::find(all.begin(), all.end(), box) == all.end()) {
-                    all.push_back(box);
-                }
-            }
-            std::this_thread::sleep_for(5ms);
-            boxes = VisibleBoxes(thread);
+        if (!all.empty()) {
+            seen.first = SeenBox(all.front());
         }
+        driver::SleepUntil(
+            [&] {
+                seen.most_at_once = std::max(seen.most_at_once, boxes.size());
+                for (const HWND box : boxes) {
+                    if (std::find(all.begin(), all.end(), box) == all.end()) {
+                        all.push_back(box);
+                    }
+                }
+                return (boxes = VisibleBoxes(thread)).empty();
+            },
+            500ms);
         seen.in_all = all.size();
         if (!all.empty()) {
             while_open(all.front());
             for (const HWND box : all) {
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
             }
-            const auto closing = std::chrono::steady_clock::now() + kDeadline;
-            while (!VisibleBoxes(thread).empty() && std::chrono::steady_clock::now() < closing) {
-                std::this_thread::sleep_for(5ms);
-            }
-            seen.closed = VisibleBoxes(thread).empty();
+            seen.closed =
+                driver::SleepUntil([&] { return VisibleBoxes(thread).empty(); }, kDeadline);
         }
         done = true;
     });
@@ -665,6 +598,77 @@ BoxesSeen PumpWhileWatchingBoxes(WhileOpen while_open, bool fail_allocations = f
     watcher.join();
     return seen;
 }
+
+// An error that ends the program says which behaviour failed.
+void TerminateSaying(const char* behaviour) {
+    static const char* said = nullptr;
+    said = behaviour;
+    std::set_terminate([] {
+        std::fputs(said, stderr);
+        std::fputs("\n", stderr);
+        std::abort();
+    });
+}
+
+// --- An error in the click handler ----------------------------------------------------------
+
+std::atomic<int> launches{0};
+
+void FailingLaunch(pipeline::ThreadEntry /*entry*/) { throw std::bad_alloc(); }
+void CountingLaunch(pipeline::ThreadEntry /*entry*/) { ++launches; }
+
+TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
+    TerminateSaying("the error of the click handler ended the program instead of being reported");
+    Program program;
+    pipeline::SetLaunchFunction(&FailingLaunch);
+    PostMessageW(program.Button(), BM_CLICK, 0, 0);
+    const BoxesSeen seen = PumpWhileWatchingBoxes([](HWND /*box*/) {});
+    const MessageBoxSeen& box = seen.first;
+    ASSERT_NE(box.window, nullptr)
+        << "a click whose handler ran out of memory showed no message box";
+    EXPECT_EQ(seen.in_all, 1u) << seen.in_all << " boxes opened for one error";
+    EXPECT_EQ(box.title, app::ApplicationName())
+        << "the box is titled as the program is: \"" << Narrow(box.title) << "\"";
+    EXPECT_EQ(box.title, WindowText(program.Owner())) << "the box bears the taskbar's title";
+    EXPECT_NE(box.text.find(L"std::bad_alloc"), std::wstring::npos)
+        << "the box shows the error's text; it shows \"" << Narrow(box.text) << "\"";
+    EXPECT_EQ(box.owner, program.Form()) << "the box is over Form1";
+    EXPECT_TRUE(seen.closed) << "the box was closed";
+    std::cout << "message box \"" << Narrow(box.title) << "\": \"" << Narrow(box.text) << "\"\n";
+
+    // The window still answers, and a later press runs the start command again.
+    ASSERT_TRUE(IsWindow(program.Form()));
+    EXPECT_TRUE(IsWindowEnabled(program.Form())) << "Form1 takes input again after the box";
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(program.Form(), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000,
+                                  &answer),
+              0)
+        << "Form1 answers after the error";
+    pipeline::SetLaunchFunction(&CountingLaunch);
+    PostMessageW(program.Button(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(driver::PumpUntil([] { return launches == 3; }, kDeadline))
+        << "a later press launched " << launches << " workers, not 3";
+    EXPECT_TRUE(VisibleBoxes(GetCurrentThreadId()).empty()) << "a later press shows no box";
+}
+
+// --- Two quick presses ---------------------------------------------------------------------
+
+// Each press launches threads that wait at a gate (gated_launch.h) the test opens only once both
+// presses are back.
+TEST(Presses, TwoQuickPressesReturnWhileWhatTheyLaunchedRuns) {
+    Program program;
+    pipeline::SetLaunchFunction(&gated_launch::Launch);
+    SendMessageW(program.Button(), BM_CLICK, 0, 0);
+    SendMessageW(program.Button(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindowEnabled(program.Button())) << "Button1 takes presses after two";
+    ASSERT_TRUE(gated_launch::OpenAndWaitForAll()) << "the launched threads did not end";
+    const gated_launch::Gate& gate = gated_launch::TheGate();
+    EXPECT_EQ(gate.launched, 6) << "two presses launch three threads each";
+    EXPECT_EQ(gate.gave_up, 0)
+        << "a press waited for a thread it launched: it must return while its workers run";
+}
+
+// --- Errors while a box is open ------------------------------------------------------------
 
 // A window whose handler fails on every tick of a 1 ms timer.
 class FailingTimerWindow final : public app::WindowObject {
@@ -695,16 +699,6 @@ private:
         return DefWindowProcW(Handle(), message, wparam, lparam);
     }
 };
-
-void TerminateSaying(const char* behaviour) {
-    static const char* said = nullptr;
-    said = behaviour;
-    std::set_terminate([] {
-        std::fputs(said, stderr);
-        std::fputs("\n", stderr);
-        std::abort();
-    });
-}
 
 TEST(ErrorBox, AHandlerThatFailsOnEveryTimerMessageLeavesOneBox) {
     TerminateSaying("an error of the timer's handler ended the program");
@@ -741,26 +735,23 @@ TEST(ErrorBox, EveryTextFailingWithMemoryExhaustedShowsOneBoxThatMinimisesWithTh
     bool back = false;
     const BoxesSeen seen = PumpWhileWatchingBoxes(
         [&](HWND box) {
-            const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-            const auto wait = [&](auto condition) {
-                while (!condition() && std::chrono::steady_clock::now() < deadline) {
-                    std::this_thread::sleep_for(5ms);
-                }
-                return condition();
-            };
             // The program minimised from its taskbar button with the box open, and restored.
             const HWND owner = program.Owner();
             const HWND form = program.Form();
             SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, 5000, nullptr);
-            hidden = wait([&] {
-                return IsIconic(owner) != 0 && IsWindowVisible(form) == 0 &&
-                       IsWindowVisible(box) == 0;
-            });
+            hidden = driver::SleepUntil(
+                [&] {
+                    return IsIconic(owner) != 0 && IsWindowVisible(form) == 0 &&
+                           IsWindowVisible(box) == 0;
+                },
+                kDeadline);
             SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_NORMAL, 5000, nullptr);
-            back = wait([&] {
-                return IsIconic(owner) == 0 && IsWindowVisible(form) != 0 &&
-                       IsWindowVisible(box) != 0;
-            });
+            back = driver::SleepUntil(
+                [&] {
+                    return IsIconic(owner) == 0 && IsWindowVisible(form) != 0 &&
+                           IsWindowVisible(box) != 0;
+                },
+                kDeadline);
             feeding = false;
             failing_thread = 0;
         },

@@ -51,14 +51,15 @@ HWND ChildOfClass(HWND parent, const std::wstring& class_name) {
 
 }  // namespace
 
-RunningProgram::RunningProgram(const std::wstring& path, std::optional<WORD> show_state) {
+RunningProgram::RunningProgram(const std::wstring& path, std::optional<WORD> show_state,
+                               const std::wstring& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     if (show_state) {
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = *show_state;
     }
-    std::wstring command_line = L"\"" + path + L"\"";
+    std::wstring command_line = L"\"" + path + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     if (CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                        nullptr, &startup, &process_.info) == 0) {
         throw std::runtime_error("the program does not start: error " +
