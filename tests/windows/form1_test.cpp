@@ -552,6 +552,36 @@ struct BoxesSeen {
     bool closed = false;
 };
 
+// The watch of PumpWhileWatchingBoxes, on the watching thread.
+template <typename WhileOpen>
+void WatchBoxes(DWORD thread, BoxesSeen& seen, WhileOpen& while_open) {
+    std::vector<HWND> boxes;
+    driver::SleepUntil([&] { return !(boxes = VisibleBoxes(thread)).empty(); }, kDeadline);
+    std::vector<HWND> all = boxes;
+    if (!all.empty()) {
+        seen.first = SeenBox(all.front());
+    }
+    driver::SleepUntil(
+        [&] {
+            seen.most_at_once = std::max(seen.most_at_once, boxes.size());
+            for (const HWND box : boxes) {
+                if (std::find(all.begin(), all.end(), box) == all.end()) {
+                    all.push_back(box);
+                }
+            }
+            return (boxes = VisibleBoxes(thread)).empty();
+        },
+        500ms);
+    seen.in_all = all.size();
+    if (!all.empty()) {
+        while_open(all.front());
+        for (const HWND box : all) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+        seen.closed = driver::SleepUntil([&] { return VisibleBoxes(thread).empty(); }, kDeadline);
+    }
+}
+
 // Runs the calling thread's messages while another thread watches its message boxes: from the
 // first one, for half a second, how many are open at once and in all; then while_open runs with
 // the first box, and every box is closed. With fail_allocations, the calling thread's
@@ -562,31 +592,14 @@ BoxesSeen PumpWhileWatchingBoxes(WhileOpen while_open, bool fail_allocations = f
     BoxesSeen seen;
     std::atomic<bool> done{false};
     std::thread watcher([&] {
-        std::vector<HWND> boxes;
-        driver::SleepUntil([&] { return !(boxes = VisibleBoxes(thread)).empty(); }, kDeadline);
-        std::vector<HWND> all = boxes;
-        if (!all.empty()) {
-            seen.first = SeenBox(all.front());
-        }
-        driver::SleepUntil(
-            [&] {
-                seen.most_at_once = std::max(seen.most_at_once, boxes.size());
-                for (const HWND box : boxes) {
-                    if (std::find(all.begin(), all.end(), box) == all.end()) {
-                        all.push_back(box);
-                    }
-                }
-                return (boxes = VisibleBoxes(thread)).empty();
-            },
-            500ms);
-        seen.in_all = all.size();
-        if (!all.empty()) {
-            while_open(all.front());
-            for (const HWND box : all) {
+        // A box that does not answer in time fails the test rather than ending it.
+        try {
+            WatchBoxes(thread, seen, while_open);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the boxes could not be watched: " << error.what();
+            for (const HWND box : VisibleBoxes(thread)) {
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
             }
-            seen.closed =
-                driver::SleepUntil([&] { return VisibleBoxes(thread).empty(); }, kDeadline);
         }
         done = true;
     });
