@@ -31,6 +31,23 @@ void CloseAndDrain(DisplaySlot& slot, std::unique_lock<std::mutex>& lock) {
     slot.drained.wait(lock, [&] { return slot.in_flight == 0; });
 }
 
+// Counts a Show that entered the slot out of it again, on whichever way it leaves.
+class ShowInFlight {
+public:
+    explicit ShowInFlight(DisplaySlot& slot) : slot_(slot) {}
+    ShowInFlight(const ShowInFlight&) = delete;
+    ShowInFlight& operator=(const ShowInFlight&) = delete;
+    ~ShowInFlight() {
+        std::lock_guard lock(slot_.lock);
+        if (--slot_.in_flight == 0 && slot_.attached == nullptr) {
+            slot_.drained.notify_all();
+        }
+    }
+
+private:
+    DisplaySlot& slot_;
+};
+
 }  // namespace
 
 void AttachCountDisplay(CountDisplay& display) {
@@ -61,11 +78,8 @@ void ShowCount(std::string text) {
         display = slot.attached;
         ++slot.in_flight;
     }
+    const ShowInFlight leaving(slot);  // an exception too leaves Show, and detaching waits for it
     display->Show(std::move(text));
-    std::lock_guard lock(slot.lock);
-    if (--slot.in_flight == 0 && slot.attached == nullptr) {
-        slot.drained.notify_all();
-    }
 }
 
 }  // namespace pipeline

@@ -13,8 +13,8 @@ public:
     virtual ~CountDisplay() = default;
 
     // Called on workers' threads, by several at once: hands text to the thread that owns the
-    // display and returns. It must not touch the display itself, nor wait for the thread that
-    // detaches it.
+    // display and returns. It must not touch the display itself, nor attach or detach a display,
+    // nor wait for a thread that does: attaching and detaching wait for the Shows in flight.
     virtual void Show(std::string text) = 0;
 };
 
@@ -26,7 +26,8 @@ void AttachCountDisplay(CountDisplay& display);
 // it have returned: none enters once it is waiting, and none reaches it afterwards.
 void DetachCountDisplay(CountDisplay& display);
 
-// Passes text to the attached display's Show; does nothing when none is attached.
+// Passes text to the attached display's Show; does nothing when none is attached. What Show
+// throws passes through, the Show counted as returned.
 void ShowCount(std::string text);
 
 }  // namespace pipeline

@@ -10,7 +10,9 @@ namespace pipeline {
 // not preempt the thread running on its processor, since with thousands of workers that thread
 // is often one holding the list's lock, and every worker wanting the lock meanwhile falls
 // asleep on it; batch threads wait for the running one to block, which a worker does within
-// microseconds, and the window's thread still preempts them.
+// microseconds, and the window's thread still preempts them. Only a launcher of the normal
+// policy has its workers moved to batch: one at SCHED_IDLE, or real-time, was put there on
+// purpose, and its workers keep that policy.
 //
 // On Windows, the normal priority: Windows runs the highest ready priority alone, so a worker
 // below normal would stall while other programs keep every core busy, holding locks the window

@@ -33,9 +33,11 @@ std::atomic<PolicyCall> policy_call{nullptr};
 void SetPolicyCall(PolicyCall call) { policy_call.store(call, std::memory_order_release); }
 
 void SetWorkerPriority() {
-    // A refusal leaves the policy the launcher had (see the declaration).
-    const PolicyCall call = policy_call.load(std::memory_order_acquire);
-    (call != nullptr ? call : &SystemPolicyCall)(SCHED_BATCH);
+    // From the normal policy only; a refusal leaves the launcher's (see the declaration).
+    if (sched_getscheduler(0) == SCHED_OTHER) {
+        const PolicyCall call = policy_call.load(std::memory_order_acquire);
+        (call != nullptr ? call : &SystemPolicyCall)(SCHED_BATCH);
+    }
     // On Linux each thread has a nice value of its own, named by its thread id.
     const auto self = static_cast<id_t>(gettid());
     errno = 0;

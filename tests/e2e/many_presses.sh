@@ -3,25 +3,18 @@
 # still answers a press afterwards, and the close ends the program with code 0 within 10 s.
 # A press is seen to be handled when the process gains the three threads it starts, and no more.
 # The times are printed as figures, "name value unit"; only a very generous limit is checked.
-#   many_presses.sh PROGRAM ARTEFACT_DIR [PRESSES]    (1000)
+#   many_presses.sh PROGRAM ARTEFACT_DIR THREADS_TO_SPARE [PRESSES]    (1000)
+# THREADS_TO_SPARE (threads_to_spare.cpp) prints how many threads the program would start now
+# beside the reserve of thread ids it leaves the machine, which these presses' workers must fit.
 set -euo pipefail
 source "$(dirname "$0")/harness.sh"
 e2e_setup "$@"
-presses=${3:-1000}
-# The program leaves the machine a reserve of thread ids, reckoned here as ThreadsToSpare does
-# (pipeline/thread_reserve.h): a machine already near its limits cannot take these presses' workers.
-read -r _ _ _ machine _ </proc/loadavg
-read -r pid_max </proc/sys/kernel/pid_max
-read -r threads_max </proc/sys/kernel/threads-max
-user_max=$(ulimit -u)
-[ "$user_max" != unlimited ] || user_max=$threads_max
-limit=$((pid_max < threads_max ? pid_max : threads_max))
-smallest=$((limit < user_max ? limit : user_max))
-reserve=$((smallest / 8 > 1000 ? smallest / 8 : 1000))
-room=$((limit - ${machine#*/}))
-room=$(((room < user_max ? room : user_max) - reserve))
+[ $# -ge 3 ] || e2e_fail "usage: $0 PROGRAM ARTEFACT_DIR THREADS_TO_SPARE [PRESSES]"
+presses=${4:-1000}
+room=$("$3") || e2e_fail "$3 could not tell the threads to spare"
 [ "$room" -ge $((3 * presses + 3)) ] ||
     e2e_skip "the machine has room for $room threads beside its reserve, not $((3 * presses + 3))"
+
 e2e_start_x
 e2e_launch
 e2e_wait_window

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,36 +94,87 @@ private:
     bool released_ = false;
 };
 
-// The window's safe close rests on this: once detaching returns, no worker is in its Show.
-TEST(CountDisplay, DetachWaitsForAShowInFlightAndNoShowFollowsIt) {
+// Both take a display away from the Shows; the window's safe close rests on it: once they
+// return, no worker is in that display's Show.
+struct Replacement {
+    const char* name;
+    void (*take_away)(CountDisplay& attached, CountDisplay& next);
+};
+
+class TakingADisplayAway : public ::testing::TestWithParam<Replacement> {
+protected:
+    ~TakingADisplayAway() override { DetachCountDisplay(next_); }
+    ListDisplay next_;
+};
+
+TEST_P(TakingADisplayAway, WaitsForAShowInFlightIntoItAndNoShowFollows) {
     BlockingDisplay display;
     AttachCountDisplay(display);
 
     std::thread consumer([] { ShowCount("7"); });
     ASSERT_TRUE(display.WaitForEvents(1, kPatience)) << "Show never started";
 
-    std::promise<void> detached;
-    auto detach_done = detached.get_future();
+    std::promise<void> taken;
+    auto taken_away = taken.get_future();
     std::thread closer([&] {
-        DetachCountDisplay(display);
-        display.Record("detach returned");
-        detached.set_value();
+        GetParam().take_away(display, next_);
+        display.Record("taken away");
+        taken.set_value();
     });
 
-    // Give a detach that does not wait the time to return while Show is still blocked.
+    // Give a call that does not wait the time to return while Show is still blocked.
     display.WaitForEvents(2, 200ms);
     display.Release();
-    const bool returned = detach_done.wait_for(kPatience) == std::future_status::ready;
+    const bool returned = taken_away.wait_for(kPatience) == std::future_status::ready;
     consumer.join();
     if (!returned) {
         closer.detach();
-        FAIL() << "detach did not return after the Show in flight ended";
+        FAIL() << GetParam().name << " did not return after the Show in flight ended";
     }
     closer.join();
 
     ShowCount("8");
-    EXPECT_EQ(display.Events(), (Texts{"show 7 entered", "show 7 returned", "detach returned"}))
-        << "detach must wait for the Show in flight, and no Show may follow it";
+    EXPECT_EQ(display.Events(), (Texts{"show 7 entered", "show 7 returned", "taken away"}))
+        << GetParam().name
+        << " must wait for the Show in flight into the display it takes away, and no Show may "
+           "reach that display afterwards";
+}
+
+void DetachIt(CountDisplay& attached, CountDisplay& /*next*/) { DetachCountDisplay(attached); }
+void AttachNext(CountDisplay& /*attached*/, CountDisplay& next) { AttachCountDisplay(next); }
+
+INSTANTIATE_TEST_SUITE_P(CountDisplay, TakingADisplayAway,
+                         ::testing::Values(Replacement{"Detach", &DetachIt},
+                                           Replacement{"AttachAnother", &AttachNext}),
+                         [](const ::testing::TestParamInfo<Replacement>& tested) {
+                             return tested.param.name;
+                         });
+
+// A display whose Show throws, as one may that cannot hand its text over.
+class ThrowingDisplay final : public CountDisplay {
+public:
+    void Show(std::string text) override { throw std::runtime_error("cannot show " + text); }
+};
+
+// A caller that catches what a Show throws may still detach the display: the Show has ended.
+TEST(CountDisplay, AShowThatThrowsHasEndedForDetaching) {
+    ThrowingDisplay display;
+    AttachCountDisplay(display);
+    EXPECT_THROW(ShowCount("1"), std::runtime_error)
+        << "the Show's exception must reach the caller";
+
+    std::promise<void> detached;
+    auto detach_done = detached.get_future();
+    std::thread closer([&] {
+        DetachCountDisplay(display);
+        detached.set_value();
+    });
+    if (detach_done.wait_for(kPatience) != std::future_status::ready) {
+        closer.detach();
+        FAIL() << "detaching still waited after " << kPatience.count()
+               << " s for a Show that had thrown";
+    }
+    closer.join();
 }
 
 // A display whose Show returns once as many Shows as it waits for have entered it, the first

@@ -72,7 +72,7 @@ bool SystemLetsANewThreadBatch() {
     return allowed;
 }
 
-enum class Policy { kNormal, kIdle, kCallDenied };
+enum class Policy { kNormal, kIdle, kRealTime, kCallDenied };
 
 struct Launcher {
     int nice;
@@ -92,6 +92,9 @@ Scheduling BecomeLauncher(const Launcher& launcher) {
     if (launcher.policy == Policy::kIdle) {
         const sched_param no_static_priority{};
         sched_setscheduler(0, SCHED_IDLE, &no_static_priority);
+    } else if (launcher.policy == Policy::kRealTime) {
+        const sched_param lowest{sched_get_priority_min(SCHED_FIFO)};
+        sched_setscheduler(0, SCHED_FIFO, &lowest);
     } else if (launcher.policy == Policy::kCallDenied) {
         SetPolicyCall([](int) {
             errno = EPERM;
@@ -101,7 +104,7 @@ Scheduling BecomeLauncher(const Launcher& launcher) {
     return ThisThreadsScheduling();
 }
 
-TEST_P(WorkerPriority, IsTwoNiceStepsDownAndBatchAsFarAsTheSystemAllows) {
+TEST_P(WorkerPriority, IsTwoNiceStepsDownAndBatchFromTheNormalPolicyWhereAllowed) {
     Scheduling launcher{};
     Scheduling worker{};
     bool batch_allowed = false;
@@ -123,13 +126,15 @@ TEST_P(WorkerPriority, IsTwoNiceStepsDownAndBatchAsFarAsTheSystemAllows) {
     EXPECT_EQ(worker.nice, std::min(launcher.nice + 2, 19))
         << "a worker must run two nice steps below its launcher, at 19 at most, so that the "
            "window's thread goes first when the processors are busy";
-    EXPECT_EQ(worker.policy, batch_allowed ? SCHED_BATCH : launcher.policy)
-        << "a worker on Linux must be a batch thread where the system allows it, and keep its "
-           "launcher's policy where it refuses";
+    EXPECT_EQ(worker.policy,
+              launcher.policy == SCHED_OTHER && batch_allowed ? SCHED_BATCH : launcher.policy)
+        << "a worker on Linux must be a batch thread where its launcher has the normal policy and "
+           "the system allows it, and keep its launcher's policy otherwise: an idle or real-time "
+           "launcher's, or where the system refuses";
 }
 
 std::string LauncherName(const ::testing::TestParamInfo<Launcher>& info) {
-    const char* const policies[] = {"Normal", "Idle", "PolicyCallDenied"};
+    const char* const policies[] = {"Normal", "Idle", "RealTime", "PolicyCallDenied"};
     return "Nice" + std::to_string(info.param.nice) + policies[static_cast<int>(info.param.policy)];
 }
 
@@ -138,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Launcher{0, Policy::kNormal}, Launcher{18, Policy::kNormal},
                       Launcher{19, Policy::kNormal}, Launcher{0, Policy::kIdle},
                       Launcher{18, Policy::kIdle}, Launcher{19, Policy::kIdle},
-                      Launcher{0, Policy::kCallDenied}, Launcher{18, Policy::kCallDenied},
-                      Launcher{19, Policy::kCallDenied}),
+                      Launcher{0, Policy::kRealTime}, Launcher{0, Policy::kCallDenied},
+                      Launcher{18, Policy::kCallDenied}, Launcher{19, Policy::kCallDenied}),
     LauncherName);
 
 #endif
