@@ -1,7 +1,8 @@
 #include "pipeline/random.h"
 
 #include <atomic>
-#include <chrono>
+
+#include "pipeline/system_calls.h"
 
 namespace pipeline {
 namespace {
@@ -13,23 +14,12 @@ std::atomic<std::uint64_t> state{0};
 
 constexpr std::uint64_t kStep = 0x9E3779B97F4A7C15;
 
-std::atomic<SeedFunction> replacement{nullptr};
-
 }  // namespace
 
 void Reseed(std::uint32_t seed) { state.store(seed, std::memory_order_relaxed); }
 
 std::uint32_t ClockSeed() {
-    if (auto function = replacement.load(std::memory_order_acquire)) {
-        return function();
-    }
-    using Clock = std::chrono::steady_clock;
-    static_assert(Clock::is_steady);
-    return static_cast<std::uint32_t>(Clock::now().time_since_epoch().count());
-}
-
-void SetClockSeedFunction(SeedFunction function) {
-    replacement.store(function, std::memory_order_release);
+    return static_cast<std::uint32_t>(system_calls.monotonic_clock().count());
 }
 
 int DrawPercent() {

@@ -23,12 +23,4 @@ namespace pipeline {
 // has and runs on. Each platform has its own definition.
 void SetWorkerPriority();
 
-#ifdef __linux__
-// Sets the calling thread's scheduling policy, as sched_setscheduler does: 0, or -1 with errno.
-using PolicyCall = int (*)(int policy);
-
-// Puts another call in place of the system's (tests refuse it with one); nullptr restores it.
-void SetPolicyCall(PolicyCall call);
-#endif
-
 }  // namespace pipeline

@@ -1,5 +1,7 @@
 #include "pipeline/thread_priority.h"
 
+#include "pipeline/system_calls.h"
+
 #ifdef __linux__
 #include <sched.h>
 #include <sys/resource.h>
@@ -7,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #endif
 
@@ -21,22 +22,12 @@ namespace {
 constexpr int kBelowNormalSteps = 2;
 constexpr int kLowestNice = 19;
 
-int SystemPolicyCall(int policy) {
-    const sched_param no_static_priority{};
-    return sched_setscheduler(0, policy, &no_static_priority);
-}
-
-std::atomic<PolicyCall> policy_call{nullptr};
-
 }  // namespace
-
-void SetPolicyCall(PolicyCall call) { policy_call.store(call, std::memory_order_release); }
 
 void SetWorkerPriority() {
     // From the normal policy only; a refusal leaves the launcher's (see the declaration).
     if (sched_getscheduler(0) == SCHED_OTHER) {
-        const PolicyCall call = policy_call.load(std::memory_order_acquire);
-        (call != nullptr ? call : &SystemPolicyCall)(SCHED_BATCH);
+        system_calls.set_policy(SCHED_BATCH);
     }
     // On Linux each thread has a nice value of its own, named by its thread id.
     const auto self = static_cast<id_t>(gettid());

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <string>
 
-#include "pipeline/between_counts.h"
 #include "pipeline/count_display.h"
 #include "pipeline/item_list.h"
 #include "pipeline/pause.h"
 #include "pipeline/random.h"
+#include "pipeline/system_calls.h"
 
 namespace pipeline {
 
@@ -28,7 +28,7 @@ void Consumer() {
     for (;;) {
         Pause(300ms);
         while (Count() > 0) {
-            BetweenCounts();
+            system_calls.between_counts();
             // Read again: other workers may have changed the list since the check.
             ShowCount(std::to_string(Count()));
             Pause(25ms);

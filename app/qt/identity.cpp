@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QResource>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,10 @@ void ApplyIdentity() {
     // Lets docks and Wayland compositors match the window to its desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(THREADTEST_APP_ID));
     QApplication::setWindowIcon(WindowIcon());
+}
+
+void NameWindowIcon(QWidget& window) {
+    window.setWindowIconText(QCoreApplication::applicationName());
 }
 
 }  // namespace app

@@ -16,6 +16,7 @@ int main(int argc, char* argv[]) {
     app::ApplyIdentity();
 
     app::TForm1 Form1;
+    app::NameWindowIcon(Form1);
     Form1.show();
     return QApplication::exec();
 }

@@ -11,8 +11,8 @@
 #include "bench/support/report.h"
 #include "bench/support/sleeper_floor.h"
 #include "bench/support/stamp_recorder.h"
-#include "pipeline/pause.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/system_calls.h"
 
 namespace bench {
 namespace {
@@ -141,7 +141,7 @@ void RunLoadPhase(Workers workers, int presses, std::size_t min_item_gaps) {
     if (workers == Workers::kPipeline) {
         // Through the pipeline's own seam, a pause that sleeps just as the real one does, then
         // marks the moment it returned; the floor's sleeps go through the same function.
-        pipeline::SetPauseFunction(&StampedPause);
+        pipeline::system_calls.pause.Replace(&StampedPause);
     }
     const auto k = "_k" + std::to_string(presses);
     Press(workers, presses, k);

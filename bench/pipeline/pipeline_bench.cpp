@@ -2,18 +2,23 @@
 // in one run. Prints one figure per line as `name value unit`; each target is the median of its
 // phase's runs, printed with their least and greatest. bench/README.md tells each figure.
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/pipeline/load_phase.h"
 #include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
 #include "bench/support/report.h"
+#include "pipeline/system_calls.h"
 
 namespace {
 
@@ -44,14 +49,36 @@ constexpr int kScalePresses[] = {1000, 3000, 8000};
 // A run whose consumers showed fewer than this of the items appended no longer kept up.
 constexpr double kCollapsedBelow = 0.8;
 
-// `--phase pipeline|floor|busy PRESSES [MIN_ITEM_GAPS]`: one load phase, in this process; busy
-// is the pipeline beside busy loops.
+// The reserve's reading without what it reads of the control groups and the pid namespace, all
+// in /proc/self and /sys/fs/cgroup: those are refused, and tried again once a second.
+void RefuseGroupAndNamespaceReadings() {
+    pipeline::system_calls.open_file.Replace([](const char* path) {
+        const std::string_view file(path);
+        if (file.starts_with("/proc/self/") || file.starts_with("/sys/fs/cgroup")) {
+            errno = ENOENT;
+            return -1;
+        }
+        return open(path, O_RDONLY | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+    });
+    pipeline::system_calls.read_link.Replace([](const char*, char*, std::size_t) -> ssize_t {
+        errno = ENOENT;
+        return -1;
+    });
+}
+
+// `--phase pipeline|bare_reading|floor|busy PRESSES [MIN_ITEM_GAPS]`: one load phase, in this
+// process; bare_reading is the pipeline whose reserve reads the kernel's and the user's limits
+// alone, busy the pipeline beside busy loops.
 int RunPhaseHere(const std::vector<std::string>& args) {
     bench::BecomePhase();
     const int presses = args.size() >= 2 ? std::atoi(args[1].c_str()) : 0;
     if (args.size() > 3 || presses <= 0 ||
-        (args[0] != "pipeline" && args[0] != "floor" && args[0] != "busy")) {
+        (args[0] != "pipeline" && args[0] != "bare_reading" && args[0] != "floor" &&
+         args[0] != "busy")) {
         return 2;
+    }
+    if (args[0] == "bare_reading") {
+        RefuseGroupAndNamespaceReadings();
     }
     // Processes of their own: their processor time is not the phase's.
     std::optional<bench::BusyLoops> busy;
@@ -139,12 +166,20 @@ void AddStartCommand(Report& report, const std::string& prefix, const std::strin
 }
 
 // presses sets of workers, kScaleRuns times: the pipeline, its floor and the pipeline beside
-// busy loops back to back. False once a phase broke or was skipped.
+// busy loops back to back, and at the fewest presses the pipeline with the reserve's bare
+// reading, for the start command's cost of reading the groups. False once a phase broke or was
+// skipped.
 bool MeasureScale(Report& report, int presses) {
     const auto runs = bench::RunSuffixes(kScaleRuns);
     const std::string k = "_k" + std::to_string(presses);
+    const bool fewest = presses == kScalePresses[0];
+    std::vector<Report::Phase> phases{Phase("pipeline", presses), Phase("floor", presses),
+                                      Phase("busy", presses)};
+    if (fewest) {
+        phases.push_back(Phase("bare_reading", presses));
+    }
     auto pooled = report.RunTurned(
-        {Phase("pipeline", presses), Phase("floor", presses), Phase("busy", presses)}, runs,
+        phases, runs,
         {{"cpu_ratio_vs_floor" + k, "cpu_per_wall" + k, "floor_cpu_per_wall" + k},
          {"busy_cpu_ratio_vs_floor" + k, "busy_cpu_per_wall" + k, "floor_cpu_per_wall" + k}});
     if (!pooled) {
@@ -157,9 +192,15 @@ bool MeasureScale(Report& report, int presses) {
             report.AddSpread(FigureName({prefix, name, k}), runs);
         }
         AddCollapsedRuns(report, prefix, k, runs);
-        if (presses == kScalePresses[0] && prefix != "busy_") {
+        if (fewest && prefix != "busy_") {
             AddStartCommand(report, prefix, k, (*pooled)[prefix + "start_command_ms"]);
         }
+    }
+    if (fewest) {
+        report.AddSpreads(
+            {"bare_reading_start_command_median_ms" + k, "bare_reading_start_command_p99_ms" + k},
+            runs);
+        AddStartCommand(report, "bare_reading_", k, (*pooled)["bare_reading_start_command_ms"]);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "pipeline/system_calls.h"
 #include "pipeline/thread_priority.h"
 
 #ifdef _WIN32
@@ -81,8 +82,8 @@ struct Launcher {
 
 class WorkerPriority : public ::testing::TestWithParam<Launcher> {
 protected:
-    WorkerPriority() { SetLaunchFunction(nullptr); }
-    ~WorkerPriority() override { SetPolicyCall(nullptr); }
+    WorkerPriority() { system_calls.launch.Replace(nullptr); }
+    ~WorkerPriority() override { system_calls.set_policy.Replace(nullptr); }
 };
 
 // The launcher asks; the system may refuse a nice value below the process's or SCHED_IDLE. A
@@ -96,7 +97,7 @@ Scheduling BecomeLauncher(const Launcher& launcher) {
         const sched_param lowest{sched_get_priority_min(SCHED_FIFO)};
         sched_setscheduler(0, SCHED_FIFO, &lowest);
     } else if (launcher.policy == Policy::kCallDenied) {
-        SetPolicyCall([](int) {
+        system_calls.set_policy.Replace([](int) {
             errno = EPERM;
             return -1;
         });

@@ -16,6 +16,7 @@
 #include "pipeline/item_list.h"
 #include "pipeline/launch.h"
 #include "pipeline/random.h"
+#include "pipeline/system_calls.h"
 #include "pipeline/thread_reserve.h"
 #include "pipeline/workers.h"
 #include "recording_display.h"
@@ -62,9 +63,9 @@ bool IsProducerPause(Ms duration) { return duration >= 50ms && duration <= 149ms
 class Start : public ::testing::Test {
 protected:
     Start() {
-        SetLaunchFunction(&Launches::Launch);
+        system_calls.launch.Replace(&Launches::Launch);
         // No limits: what the machine runs meanwhile must not take these tests' launches.
-        SetThreadIdUseFunction([] { return ThreadIdUse{}; });
+        system_calls.thread_id_use.Replace([] { return ThreadIdUse{}; });
     }
 
     VirtualClock& clock = VirtualClock::Install();
@@ -180,14 +181,15 @@ class ThreadReserve : public Start, public ::testing::WithParamInterface<Room> {
 TEST_P(ThreadReserve, LaunchesOnlyWhatLeavesTheMachineItsReserveOfThreadIds) {
     static ThreadIdUse use;
     use = GetParam().use;
-    SetThreadIdUseFunction([] { return use; });
+    system_calls.thread_id_use.Replace([] { return use; });
     EXPECT_NO_THROW(StartCommand());
 
     std::vector<ThreadEntry> expected{&Consumer, &Producer1, &Producer2};
     expected.resize(static_cast<std::size_t>(GetParam().launches));
     EXPECT_EQ(Launches::Made(), expected)
         << "a press must launch only the workers that leave an eighth of the smallest thread "
-           "limit, and at least 1,000 ids, to the rest of the machine, and pass over the others";
+           "limit, and at least 1,000 ids, to the rest of the machine, its user and its control "
+           "group, and pass over the others";
     clock.WaitUntilPaused(Launches::Made().size());
 }
 
@@ -210,15 +212,17 @@ INSTANTIATE_TEST_SUITE_P(
         Room{"MachineLimitSmallest", {4'194'304, 30'000, 26'248, 100'000, 300}, 2},
         // The user's threads, not the machine's, are held to the user's limit.
         Room{"UserLimitSmallest", {4'194'304, 200'000, 150'000, 8'000, 6'998}, 2},
+        // A group's room is held to a reserve of its own limit, and never below a thousand.
+        Room{"GroupLimitSmallest", {4'194'304, 200'000, 3'000, 100'000, 300, 1'500, 498}, 2},
         Room{"ReserveNeverBelowAThousand", {4'194'304, 200'000, 3'000, 4'000, 2'998}, 2},
         Room{"NoLimitPublished", ThreadIdUse{}, 3}),
     [](const ::testing::TestParamInfo<Room>& room) { return std::string(room.param.name); });
 
 TEST_F(Start, ThreeStartsRunThreeConsumersAndSixProducersEvenly) {
     // Known seeds, so that a failure can be looked into again with the same draws.
-    SetClockSeedFunction([] {
-        static std::uint32_t seed = 20261218;
-        return seed++;
+    system_calls.monotonic_clock.Replace([] {
+        static std::int64_t seed = 20261218;
+        return std::chrono::nanoseconds(seed++);
     });
     for (int i = 0; i < 3; ++i) {
         StartCommand();
@@ -252,9 +256,9 @@ TEST_F(Start, ThreeStartsRunThreeConsumersAndSixProducersEvenly) {
 
 // Presses at two clock values draw the sequences of those two seeds.
 TEST(StartCommand, EachStartReseedsFromTheClock) {
-    SetLaunchFunction([](ThreadEntry) {});  // no workers: the test alone draws
+    system_calls.launch.Replace([](ThreadEntry) {});  // no workers: the test alone draws
     static std::uint32_t clock_seed = 0;
-    SetClockSeedFunction([] { return clock_seed; });
+    system_calls.monotonic_clock.Replace([] { return std::chrono::nanoseconds(clock_seed); });
     const auto draw = [] {
         std::vector<int> values(20);
         for (int& value : values) {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "own_process.h"
-#include "pipeline/pause.h"
+#include "pipeline/system_calls.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ VirtualClock& VirtualClock::Instance() {
 
 VirtualClock& VirtualClock::Install() {
     ClaimProcess();
-    pipeline::SetPauseFunction(&VirtualClock::PauseHook);
+    pipeline::system_calls.pause.Replace(&VirtualClock::PauseHook);
     return Instance();
 }
 

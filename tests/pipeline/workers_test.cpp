@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "pipeline/between_counts.h"
 #include "pipeline/item_list.h"
 #include "pipeline/random.h"
+#include "pipeline/system_calls.h"
 #include "recording_display.h"
 #include "virtual_clock.h"
 
@@ -148,7 +148,7 @@ TEST_P(ChangeBetweenCounts, ShowsZeroAndTheConsumerGoesOn) {
         Append("test1");
     }
     landing = GetParam().lands;
-    SetBetweenCountsFunction([] {
+    system_calls.between_counts.Replace([] {
         if (auto lands = landing.exchange(nullptr)) {
             lands();
         }

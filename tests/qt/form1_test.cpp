@@ -18,6 +18,7 @@
 #include "app/qt/form1.h"
 #include "pipeline/count_display.h"
 #include "pipeline/launch.h"
+#include "pipeline/system_calls.h"
 #include "pipeline/workers.h"
 #include "tests/gated_launch.h"
 
@@ -62,7 +63,7 @@ private slots:
 };
 
 void Form1Test::init() {
-    pipeline::SetLaunchFunction(NoteLaunch);
+    pipeline::system_calls.launch.Replace(NoteLaunch);
     launched.clear();
 }
 
@@ -253,7 +254,7 @@ void Form1Test::pressStartsOneConsumerAndTwoProducers() {
 // Each press launches threads that wait at a gate (gated_launch.h) the test opens only once both
 // presses are back.
 void Form1Test::twoQuickPressesReturnWhileWhatTheyLaunchedRuns() {
-    pipeline::SetLaunchFunction(&gated_launch::Launch);
+    pipeline::system_calls.launch.Replace(&gated_launch::Launch);
     app::TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -271,7 +272,7 @@ void Form1Test::twoQuickPressesReturnWhileWhatTheyLaunchedRuns() {
 // Memory running out in a press is reported in a box titled as the program is, with the error's
 // text. The window goes on.
 void Form1Test::errorInAPressIsShownAndTheWindowGoesOn() {
-    pipeline::SetLaunchFunction(OutOfMemoryLaunch);
+    pipeline::system_calls.launch.Replace(OutOfMemoryLaunch);
     app::TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -296,7 +297,7 @@ void Form1Test::errorInAPressIsShownAndTheWindowGoesOn() {
     QCOMPARE(text, QString::fromLocal8Bit(std::bad_alloc().what()));
     QTRY_VERIFY2(QApplication::activeModalWidget() == nullptr, "the box did not close");
 
-    pipeline::SetLaunchFunction(NoteLaunch);
+    pipeline::system_calls.launch.Replace(NoteLaunch);
     QTest::mouseClick(Button1(form), Qt::LeftButton);
     QVERIFY2(launched == kOnePress, "a press after the error started no workers");
 }

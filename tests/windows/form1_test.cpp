@@ -33,6 +33,7 @@
 #include "app/windows/window_object.h"
 #include "pipeline/launch.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/system_calls.h"
 #include "running_program.h"
 #include "tests/gated_launch.h"
 
@@ -633,7 +634,7 @@ void CountingLaunch(pipeline::ThreadEntry /*entry*/) { ++launches; }
 TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
     TerminateSaying("the error of the click handler ended the program instead of being reported");
     Program program;
-    pipeline::SetLaunchFunction(&FailingLaunch);
+    pipeline::system_calls.launch.Replace(&FailingLaunch);
     PostMessageW(program.Button(), BM_CLICK, 0, 0);
     const BoxesSeen seen = PumpWhileWatchingBoxes([](HWND /*box*/) {});
     const MessageBoxSeen& box = seen.first;
@@ -657,7 +658,7 @@ TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
                                   &answer),
               0)
         << "Form1 answers after the error";
-    pipeline::SetLaunchFunction(&CountingLaunch);
+    pipeline::system_calls.launch.Replace(&CountingLaunch);
     PostMessageW(program.Button(), BM_CLICK, 0, 0);
     EXPECT_TRUE(driver::PumpUntil([] { return launches == 3; }, kDeadline))
         << "a later press launched " << launches << " workers, not 3";
@@ -670,7 +671,7 @@ TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
 // presses are back.
 TEST(Presses, TwoQuickPressesReturnWhileWhatTheyLaunchedRuns) {
     Program program;
-    pipeline::SetLaunchFunction(&gated_launch::Launch);
+    pipeline::system_calls.launch.Replace(&gated_launch::Launch);
     SendMessageW(program.Button(), BM_CLICK, 0, 0);
     SendMessageW(program.Button(), BM_CLICK, 0, 0);
     EXPECT_TRUE(IsWindowEnabled(program.Button())) << "Button1 takes presses after two";
