@@ -165,34 +165,38 @@ void AddStartCommand(Report& report, const std::string& prefix, const std::strin
     report.Add({prefix + "start_command_samples", static_cast<double>(durations.size()), "count"});
 }
 
-// presses sets of workers, kScaleRuns times: the pipeline, its floor and the pipeline beside
-// busy loops back to back, and at the fewest presses the pipeline with the reserve's bare
-// reading, for the start command's cost of reading the groups. False once a phase broke or was
-// skipped.
+// presses sets of workers, kScaleRuns times: the pipeline and its floor back to back, beyond
+// the fewest presses the pipeline beside busy loops too, whose figures are judged there only,
+// and at the fewest the pipeline with the reserve's bare reading, for the start command's cost
+// of reading the groups. False once a phase broke or was skipped.
 bool MeasureScale(Report& report, int presses) {
     const auto runs = bench::RunSuffixes(kScaleRuns);
     const std::string k = "_k" + std::to_string(presses);
     const bool fewest = presses == kScalePresses[0];
-    std::vector<Report::Phase> phases{Phase("pipeline", presses), Phase("floor", presses),
-                                      Phase("busy", presses)};
+    std::vector<Report::Phase> phases = {Phase("pipeline", presses), Phase("floor", presses)};
+    std::vector<Report::Ratio> ratios = {
+        {"cpu_ratio_vs_floor" + k, "cpu_per_wall" + k, "floor_cpu_per_wall" + k}};
+    std::vector<std::string> prefixes = {"", "floor_"};
     if (fewest) {
         phases.push_back(Phase("bare_reading", presses));
+    } else {
+        phases.push_back(Phase("busy", presses));
+        ratios.push_back(
+            {"busy_cpu_ratio_vs_floor" + k, "busy_cpu_per_wall" + k, "floor_cpu_per_wall" + k});
+        prefixes.emplace_back("busy_");
     }
-    auto pooled = report.RunTurned(
-        phases, runs,
-        {{"cpu_ratio_vs_floor" + k, "cpu_per_wall" + k, "floor_cpu_per_wall" + k},
-         {"busy_cpu_ratio_vs_floor" + k, "busy_cpu_per_wall" + k, "floor_cpu_per_wall" + k}});
+    auto pooled = report.RunTurned(phases, runs, ratios);
     if (!pooled) {
         return false;
     }
-    for (const std::string prefix : {"", "floor_", "busy_"}) {
+    for (const auto& prefix : prefixes) {
         for (const char* name :
              {"cpu_per_wall", "shows_per_appended_item", "start_command_median_ms",
               "start_command_p99_ms", "rss_per_press_kib"}) {
             report.AddSpread(FigureName({prefix, name, k}), runs);
         }
         AddCollapsedRuns(report, prefix, k, runs);
-        if (fewest && prefix != "busy_") {
+        if (fewest) {
             AddStartCommand(report, prefix, k, (*pooled)[prefix + "start_command_ms"]);
         }
     }
@@ -215,23 +219,18 @@ std::vector<bench::Target> Targets(const Report& report, const std::vector<int>&
         {"cpu_ratio_vs_floor_k10", 1.25, "ratio"},
         {"cpu_ratio_vs_floor_k100", 1.25, "ratio"},
     };
-    const bool many_cores = report.Value("cores") >= bench::kManyCores;
     for (const int presses : measured) {
         const std::string k = "_k" + std::to_string(presses);
-        const bool fewest = presses == kScalePresses[0];
-        if (fewest) {
+        targets.push_back({"cpu_ratio_vs_floor" + k, 1.25, "ratio"});
+        if (presses == kScalePresses[0]) {
             targets.push_back({"start_command_median_ms", 0.5, "ms"});
             targets.push_back({"start_command_p99_ms", 3.0, "ms"});
             targets.push_back({"rss_per_press_kib" + k, 48, "KiB"});
-        }
-        if (fewest || many_cores) {
-            targets.push_back({"cpu_ratio_vs_floor" + k, 1.25, "ratio"});
-        }
-        if (!fewest && many_cores) {
+        } else {
             targets.push_back({"collapsed_runs" + k, 0, "count"});
             targets.push_back({"busy_collapsed_runs" + k, 0, "count"});
         }
-        if (presses == kScalePresses[std::size(kScalePresses) - 1] && many_cores) {
+        if (presses == kScalePresses[std::size(kScalePresses) - 1]) {
             targets.push_back({"shows_per_appended_item" + k, 0.95, "ratio", true});
             targets.push_back({"start_command_p99_ms" + k, 3.0, "ms"});
         }
@@ -274,7 +273,7 @@ int main(int argc, char** argv) {
     std::vector<int> measured;
     const auto scale_start = std::chrono::steady_clock::now();
     for (const int presses : kScalePresses) {
-        if (MeasureScale(report, presses)) {
+        if (bench::CoresCarry(presses) && MeasureScale(report, presses)) {
             measured.push_back(presses);
         }
     }

@@ -37,12 +37,9 @@ std::optional<std::vector<std::string>> Finish(FILE* output) {
     }
     std::free(line);
     const int status = pclose(output);
-    const auto ended = std::chrono::steady_clock::now().time_since_epoch();
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return std::nullopt;
     }
-    lines.push_back(std::string(kSamplePrefix) + "ended_ns " +
-                    std::to_string(std::chrono::nanoseconds(ended).count()) + " ns");
     return lines;
 }
 
@@ -85,8 +82,43 @@ void LeavePhase(int status) {
     std::_Exit(status);
 }
 
-void Reap(pid_t child) {
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+int Reap(pid_t child) {
+    int status = -1;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+std::optional<double> TimeEndMs(const std::function<void(int mark_fd)>& child) {
+    int fds[2] = {-1, -1};
+    if (pipe(fds) != 0) {
+        return std::nullopt;
+    }
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(fds[0]);
+        child(fds[1]);
+        std::_Exit(2);
+    }
+    close(fds[1]);
+    // One process's steady clock is every process's on the machine.
+    std::chrono::steady_clock::time_point requested;
+    const bool marked = pid > 0 && read(fds[0], &requested, sizeof requested) == sizeof requested;
+    close(fds[0]);
+    const int status = pid > 0 ? Reap(pid) : -1;
+    const auto ended = std::chrono::steady_clock::now();
+    if (!marked || status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return std::chrono::duration<double, std::milli>(ended - requested).count();
+}
+
+void MarkNow(int mark_fd) {
+    const auto now = std::chrono::steady_clock::now();
+    if (write(mark_fd, &now, sizeof now) != sizeof now) {
+        std::_Exit(2);
     }
 }
 

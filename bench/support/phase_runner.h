@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,8 @@ using Command = std::vector<std::string>;
 std::string SelfPath();
 
 // Runs every command at once, each in a process of its own, and returns the lines each wrote
-// to standard output, in the order given, each followed by a sample `ended_ns` of the steady
-// clock once it had ended (for a command run alone, when it ended); nullopt when one could not
-// be run or did not end with status 0. Each phase needs its own process: its workers never stop.
+// to standard output, in the order given; nullopt when one could not be run or did not end with
+// status 0. Each phase needs its own process: its workers never stop.
 std::optional<std::vector<std::vector<std::string>>> RunTogether(
     const std::vector<Command>& commands);
 
@@ -39,8 +39,14 @@ void PrintSample(const std::string& name, double value, const std::string& unit)
 // nothing is unwound.
 [[noreturn]] void LeavePhase(int status = 0);
 
-// Waits for child to end.
-void Reap(pid_t child);
+// Waits for child to end; returns its wait status, -1 if it could not be waited for.
+int Reap(pid_t child);
+
+// Runs child in a process of its own that dies with this one, given a pipe's end to which it
+// writes, by MarkNow, the moment it asks to end; returns the milliseconds from that moment to its
+// end, as waiting for it sees it, or nullopt unless it wrote one and ended with status 0.
+std::optional<double> TimeEndMs(const std::function<void(int mark_fd)>& child);
+void MarkNow(int mark_fd);
 
 // Processes that do nothing but spin at the normal priority, count of them, from construction
 // to destruction, which kills them: a processor-heavy job beside a phase, as a build is.

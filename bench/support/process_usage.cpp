@@ -63,15 +63,11 @@ long UsableCores() {
                                                        : sysconf(_SC_NPROCESSORS_ONLN);
 }
 
+bool CoresCarry(int presses) {
+    return presses <= kMostPressesOnFewCores || UsableCores() >= kManyCores;
+}
+
 bool RoomForPresses(const char* program, int presses) {
-    const long cores = UsableCores();
-    if (presses > kMostPressesPerCore * cores) {
-        std::fprintf(stderr,
-                     "%s: %d presses are more than %ld usable cores can start within a phase's "
-                     "time: phase skipped\n",
-                     program, presses, cores);
-        return false;
-    }
     const long threads = 3L * presses;
     const long spare = SpareThreadIds();
     if (spare >= threads) {

@@ -98,16 +98,16 @@ double Report::Value(const std::string& name) const {
 }
 
 std::optional<std::vector<Samples>> Report::RunTogether(const std::vector<Phase>& phases) {
-    skipped_ = std::any_of(phases.begin(), phases.end(), [this](const Phase& phase) {
+    const bool skipped = std::any_of(phases.begin(), phases.end(), [this](const Phase& phase) {
         return phase.room_for_presses > 0 &&
                !RoomForPresses(program_.c_str(), phase.room_for_presses);
     });
     std::vector<Command> commands;
     std::transform(phases.begin(), phases.end(), std::back_inserter(commands),
                    [](const Phase& phase) { return phase.command; });
-    const auto lines = skipped_ ? std::nullopt : bench::RunTogether(commands);
+    const auto lines = skipped ? std::nullopt : bench::RunTogether(commands);
     if (!lines) {
-        if (!skipped_) {
+        if (!skipped) {
             broken_ = true;
             std::string words;
             for (const auto& word : phases.front().command) {

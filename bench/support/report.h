@@ -68,11 +68,10 @@ public:
     };
 
     // Runs the phases all at once and adds for each name the mean of the figures so named;
-    // returns each phase's samples. nullopt if one failed (the run is then broken), printed a
-    // stray line or was skipped for want of room (Skipped).
+    // returns each phase's samples. nullopt if one failed or printed a stray line (the run is
+    // then broken), or was skipped for want of room.
     std::optional<std::vector<Samples>> RunTogether(const std::vector<Phase>& phases);
     std::optional<Samples> Run(const Phase& phase);
-    bool Skipped() const { return skipped_; }
 
     // numerator / denominator, each name without the run's suffix when given to RunTurned.
     struct Ratio {
@@ -104,7 +103,6 @@ public:
 private:
     std::string program_;
     std::map<std::string, Figure> figures_;
-    bool skipped_ = false;
     bool broken_ = false;
 };
 

@@ -37,8 +37,10 @@ constexpr int kLagRuns = 5;
 constexpr int kLaunches = 11;
 constexpr int kCpuPresses = 100;
 constexpr int kUiLoadPresses = 1000;
-// As many as the pipeline benchmark's most; below kManyCores only for information.
+// As many as the pipeline benchmark's most, run only where the cores carry them (CoresCarry).
 constexpr int kManyPresses = 8000;
+// How much longer than its floor the window's process may take to end.
+constexpr double kCloseOverFloor = 1.25;
 constexpr int kSoakPresses = 10;
 constexpr int kSoakMinutes = 10;
 // How long each phase measures once its workers have settled, and the least samples a run takes
@@ -63,7 +65,8 @@ int RunPhaseHere(const std::vector<std::string>& args) {
         {"lag-floor", [](const WindowPhase& phase) { bench::RunDrawingFloorPhase(phase, true); }},
         {"cpu-floor", [](const WindowPhase& phase) { bench::RunDrawingFloorPhase(phase, false); }},
         {"cpu", &bench::RunCpuPhase},
-        {"close", &bench::RunClosePhase}};
+        {"close", [](const WindowPhase& phase) { bench::RunClosePhase(phase, false); }},
+        {"close-floor", [](const WindowPhase& phase) { bench::RunClosePhase(phase, true); }}};
     const auto found = args.size() == 4 ? phases.find(args[0]) : phases.end();
     if (found == phases.end() || std::atoi(args[1].c_str()) <= 0) {
         return 2;
@@ -137,23 +140,25 @@ void MeasureCpu(Report& report, const std::vector<std::string>& runs) {
                       runs);
 }
 
-// From the close request to the process's end, kManyPresses running, beside busy loops.
-void MeasureClose(Report& report, const std::vector<std::string>& runs) {
+// From the close request to the process's end, kManyPresses running, and the same for the bare
+// sleepers' own process, back to back. False when one broke or was skipped.
+bool MeasureClose(Report& report, const std::vector<std::string>& runs) {
     const std::string k = "_k" + std::to_string(kManyPresses);
-    for (const auto& run : runs) {
-        const bench::BusyLoops busy(bench::kBusyLoops);
-        auto samples = report.Run(Phase("close", kManyPresses, milliseconds{0}, 0));
-        if (!samples || (*samples)["close_requested_ns"].size() != 1) {
-            return;
-        }
-        report.Add({bench::FigureName({"close_ms", k, run}),
-                    ((*samples)["ended_ns"][0] - (*samples)["close_requested_ns"][0]) / 1e6, "ms"});
-    }
-    report.AddSpread("close_ms" + k, runs);
+    const std::vector<Report::Phase> phases = {
+        Phase("close", kManyPresses, milliseconds{0}, 0),
+        Phase("close-floor", kManyPresses, milliseconds{0}, 0, "sleeper_floor_")};
+    const bool ran = report
+                         .RunTurned(phases, runs,
+                                    {{"close_ratio_vs_sleeper_floor" + k, "close_ms" + k,
+                                      "sleeper_floor_close_ms" + k}})
+                         .has_value();
+    report.AddSpreads({"close_ms" + k, "sleeper_floor_close_ms" + k}, runs);
+    return ran;
 }
 
 // Bounds that follow the screen: the frame rate the cpu phases' window saw.
-std::vector<bench::Target> Targets(const Report& report, bool many_measured) {
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names both.
+std::vector<bench::Target> Targets(const Report& report, bool lag_measured, bool close_measured) {
     const double frame_rate = report.Value("screen_frame_rate_hz");
     const std::string k_ui = "_k" + std::to_string(kUiLoadPresses);
     const std::string k_cpu = "_k" + std::to_string(kCpuPresses);
@@ -169,10 +174,12 @@ std::vector<bench::Target> Targets(const Report& report, bool many_measured) {
         {"app_cpu_ratio_vs_drawing_floor" + k_cpu, 1.25, "ratio"},
         {"ui_wakeups_per_second" + k_cpu, 1.2 * frame_rate, "1/s"},
     };
-    if (many_measured && report.Value("cores") >= bench::kManyCores) {
-        targets.push_back(
-            {"event_loop_lag_p99_ratio_vs_drawing_floor_k" + std::to_string(kManyPresses), 1.5,
-             "ratio"});
+    const std::string k_many = "_k" + std::to_string(kManyPresses);
+    if (lag_measured) {
+        targets.push_back({"event_loop_lag_p99_ratio_vs_drawing_floor" + k_many, 1.5, "ratio"});
+    }
+    if (close_measured) {
+        targets.push_back({"close_ratio_vs_sleeper_floor" + k_many, kCloseOverFloor, "ratio"});
     }
     return targets;
 }
@@ -208,8 +215,9 @@ int main(int argc, char** argv) {
         }
     }
     MeasureLag(report, kUiLoadPresses, bench::RunSuffixes(kLagRuns));
-    const bool many_measured = MeasureLag(report, kManyPresses, runs);
+    const bool many = bench::CoresCarry(kManyPresses);
+    const bool lag_measured = many && MeasureLag(report, kManyPresses, runs);
     MeasureCpu(report, runs);
-    MeasureClose(report, runs);
-    return report.Verdicts(Targets(report, many_measured), *check);
+    const bool close_measured = many && MeasureClose(report, runs);
+    return report.Verdicts(Targets(report, lag_measured, close_measured), *check);
 }

@@ -1,7 +1,9 @@
 #include "bench/window/window_phases.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
@@ -13,6 +15,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -47,9 +51,15 @@ using Clock = std::chrono::steady_clock;
 // The name of the benchmark's own objects (its timers), whose events are not the program's.
 constexpr char kBenchObject[] = "bench";
 
-// Before the application object reads them: the platform, and a command line of its name alone.
+// Before the application object reads them: the platform, a runtime directory, and a command
+// line of its name alone. Without a runtime directory Qt makes one of its own in the temporary
+// directory, with a warning that would stand among the figures; one named, it makes silently.
 int& OffscreenArgc() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        qputenv("XDG_RUNTIME_DIR",
+                QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(geteuid()));
+    }
     static int argc = 1;
     return argc;
 }
@@ -315,21 +325,31 @@ void RunCpuPhase(const WindowPhase& phase) {
     LeavePhase();
 }
 
-void RunClosePhase(const WindowPhase& phase) {
-    {
-        const ObservedApplication application;
-        const auto window = ShowProgramWindow(phase.presses);
-        RunEventLoopFor(kSettleManyPresses);
-        QTimer::singleShot(0, [&window] {
-            PrintSample("close_requested_ns",
-                        static_cast<double>(Clock::now().time_since_epoch().count()), "ns");
-            std::fflush(stdout);
-            window->close();
-        });
-        QApplication::exec();
+void RunClosePhase(const WindowPhase& phase, bool sleepers) {
+    const auto close_ms = TimeEndMs([&phase, sleepers](int mark_fd) {
+        if (sleepers) {
+            for (int i = 0; i < phase.presses; ++i) {
+                FloorStart();
+            }
+            std::this_thread::sleep_for(kSettleManyPresses);
+            MarkNow(mark_fd);
+        } else {
+            const ObservedApplication application;
+            const auto window = ShowProgramWindow(phase.presses);
+            RunEventLoopFor(kSettleManyPresses);
+            QTimer::singleShot(0, [&window, mark_fd] {
+                MarkNow(mark_fd);
+                window->close();
+            });
+            QApplication::exec();
+        }
+        // As the program's entry returns from main, with the workers running.
+        std::exit(0);  // NOLINT(concurrency-mt-unsafe): what is measured.
+    });
+    if (close_ms) {
+        PrintExact("close_ms" + PressesSuffix(phase), *close_ms, "ms");
     }
-    // As the program's entry returns from main, with its workers running.
-    std::exit(0);  // NOLINT(concurrency-mt-unsafe): what is measured.
+    LeavePhase(close_ms ? 0 : 2);
 }
 
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the one call names both.

@@ -31,9 +31,10 @@ struct WindowPhase {
 // for the hand-over, against the screen's frame rate.
 [[noreturn]] void RunCpuPhase(const WindowPhase& phase);
 
-// Closes the window once the workers have settled, as its close button does, and leaves as the
-// program's entry does, by returning; the sample close_requested_ns is the moment of the close.
-[[noreturn]] void RunClosePhase(const WindowPhase& phase);
+// How long a process of the window takes to end once the workers have settled, from the close
+// its close button asks for to its end, seen from outside; with sleepers, the floor: a process
+// of the bare sleepers alone, as many as the workers, from the moment it exits.
+[[noreturn]] void RunClosePhase(const WindowPhase& phase, bool sleepers);
 
 // On the X server DISPLAY names, which has no window manager (xvfb-run's), launches the program
 // and the bare window of bare_window.cpp in turn, in this process's environment (which chooses
