@@ -44,27 +44,11 @@ target_compile_options(threadtest_options INTERFACE
   $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
                            -ffile-prefix-map=${PROJECT_BINARY_DIR}=build>)
 
-# The one time stamp every artifact carries, so that a commit gives the same bytes whenever it
-# is built: SOURCE_DATE_EPOCH when set, else the last commit's time.
-find_package(Git QUIET)
-if(GIT_FOUND)
-  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --absolute-git-dir
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    OUTPUT_VARIABLE _threadtest_git_dir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  # A new commit configures again, so that the time stamp follows it.
-  if(_threadtest_git_dir AND EXISTS "${_threadtest_git_dir}/logs/HEAD")
-    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-      "${_threadtest_git_dir}/logs/HEAD")
-  endif()
-endif()
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(THREADTEST_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-elseif(GIT_FOUND)
-  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    OUTPUT_VARIABLE THREADTEST_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-endif()
-if(NOT THREADTEST_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "Set SOURCE_DATE_EPOCH to the release's time in seconds since 1970: "
-    "this source is not a git checkout with a commit")
+# The one time stamp every artifact carries (cmake/SourceDate.cmake). A new commit configures
+# again, so that the time stamp follows it.
+include(${CMAKE_CURRENT_LIST_DIR}/SourceDate.cmake)
+threadtest_source_date(${PROJECT_SOURCE_DIR} THREADTEST_SOURCE_DATE_EPOCH _threadtest_git_dir)
+if(_threadtest_git_dir AND EXISTS "${_threadtest_git_dir}/logs/HEAD")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${_threadtest_git_dir}/logs/HEAD")
 endif()

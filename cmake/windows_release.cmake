@@ -27,8 +27,8 @@ set(patch ${CMAKE_MATCH_3})
 set(tweak ${CMAKE_MATCH_4})
 math(EXPR build "${patch} * 1000 + ${tweak}")
 if(major GREATER 255 OR minor GREATER 255 OR tweak GREATER 999 OR build GREATER 65535)
-  message(FATAL_ERROR "${VERSION} has no MSI product version: the first two fields go up to "
-    "255, the fourth to 999, the third to 65")
+  message(FATAL_ERROR "${VERSION} has no MSI product version MAJOR.MINOR.(PATCH * 1000 + TWEAK): "
+    "MAJOR and MINOR go up to 255, TWEAK to 999 and PATCH * 1000 + TWEAK to 65535")
 endif()
 set(product_version ${major}.${minor}.${build})
 

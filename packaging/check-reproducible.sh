@@ -23,7 +23,7 @@ for tool in cmake cpack git sha256sum; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps test installs it)"
 done
 # The time stamp the first builds take; the copy has no history to take it from.
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)}
+epoch=$(cmake -DSOURCE_DIR="$source_dir" -P "$source_dir/cmake/SourceDate.cmake")
 
 # The artifacts of a Windows build tree and a Debian build tree, one a line.
 artifacts() {

@@ -132,7 +132,9 @@ def png_bytes(pixels, scale):
 def main(argv):
     default_ico = pathlib.Path(__file__).resolve().parent.parent / "app" / "icons" / "threadtest.ico"
     parser = argparse.ArgumentParser(description="Write the program's icon.")
-    parser.add_argument("ico", nargs="?", type=pathlib.Path, default=default_ico)
+    parser.add_argument("ico", nargs="?", type=pathlib.Path, default=default_ico,
+                        help="the .ico file to write, replacing it if it exists "
+                        "(default: app/icons/threadtest.ico, the program's own, overwritten)")
     parser.add_argument("--png", type=pathlib.Path, help="also write a PNG preview here")
     parser.add_argument("--scale", type=int, default=1, help="magnification of the preview")
     args = parser.parse_args(argv)

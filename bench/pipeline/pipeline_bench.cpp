@@ -179,6 +179,8 @@ bool MeasureScale(Report& report, int presses) {
     std::vector<std::string> prefixes = {"", "floor_"};
     if (fewest) {
         phases.push_back(Phase("bare_reading", presses));
+        ratios.push_back({"start_command_ratio_vs_bare_reading" + k, "start_command_median_ms" + k,
+                          "bare_reading_start_command_median_ms" + k});
     } else {
         phases.push_back(Phase("busy", presses));
         ratios.push_back(
@@ -225,6 +227,7 @@ std::vector<bench::Target> Targets(const Report& report, const std::vector<int>&
         if (presses == kScalePresses[0]) {
             targets.push_back({"start_command_median_ms", 0.5, "ms"});
             targets.push_back({"start_command_p99_ms", 3.0, "ms"});
+            targets.push_back({"start_command_ratio_vs_bare_reading" + k, 1.1, "ratio"});
             targets.push_back({"rss_per_press_kib" + k, 48, "KiB"});
         } else {
             targets.push_back({"collapsed_runs" + k, 0, "count"});

@@ -16,6 +16,7 @@ scripts=(
   packaging/build-deb.sh
   packaging/check-deb.sh
   packaging/check-reproducible.sh
+  packaging/collect-release.sh
   packaging/windows/sign
   cmake/wine-run
   .ci/run
