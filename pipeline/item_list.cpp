@@ -13,6 +13,8 @@ struct alignas(64) SharedList {
     std::mutex ListLock;
     ItemList current;  // guarded by ListLock, and so is replacing it
 };
+// glibc's mutex takes 40 bytes and the ring 24: no room to spare.
+static_assert(sizeof(SharedList) == 64, "the list and its lock no longer fit one cache line");
 
 SharedList& Shared() {
     // Detached workers run until the process ends, so this must outlive static destruction.

@@ -9,7 +9,7 @@ namespace pipeline {
 
 // Texts first in, first out, in one block of slots that is used round and round: once the block
 // has grown to the longest the queue has been, adding and removing allocate and free nothing.
-// Small enough to share a cache line with the lock that guards it.
+// Small enough to share a cache line with the lock that guards it, as item_list.cpp asserts.
 class TextRing {
 public:
     std::size_t Size() const { return size_; }

@@ -1,29 +1,27 @@
 #include "app/qt/form1.h"
 
-#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QMessageBox>
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
 
 #include <algorithm>
-#include <exception>
 
+#include "app/qt/error_report.h"
 #include "app/qt/label_display.h"
 #include "app/qt/outer_geometry.h"
+#include "form1_layout.h"
 #include "pipeline/pipeline.h"
 #include "ui_form1.h"
 
 namespace app {
 namespace {
 
-// The form compiler gives the form its stored size alone; the build reads its position from the
-// same layout. The form format keeps no font size in pixels.
-constexpr QPoint kFramePosition{THREADTEST_FORM1_LEFT, THREADTEST_FORM1_TOP};
-constexpr int kFontPixelSize = 11;
+// The form compiler gives the form its stored size alone, and its font's size in points, which
+// would follow the screen's density: the position and the size in pixels come from the form too.
+constexpr QPoint kFramePosition{layout::kForm1.left, layout::kForm1.top};
 
 // The layout's font is rarely installed outside Windows. Its TrueType successor has the same
 // metrics; after it come sans serifs of Arial's metrics, which are close, then common ones.
@@ -50,15 +48,6 @@ QString InstalledFamilyFor(const QString& family) {
     return family;
 }
 
-// A press that fails tells the user why, in a box titled as the program is, without ending the
-// event loop: the window goes on, and the next press tries again.
-void ShowError(QWidget& window, const std::exception& error) {
-    auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
-                                QString::fromLocal8Bit(error.what()), QMessageBox::Ok, &window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
@@ -66,7 +55,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
 
     QFont form_font = font();
     RegisterFontSubstitutes(form_font.family());
-    form_font.setPixelSize(kFontPixelSize);
+    form_font.setPixelSize(layout::kFontPixels);
     form_font.setStyleHint(QFont::SansSerif);
     setFont(form_font);
     // Picked on the event loop's first pass, which comes before the first paint: the installed
@@ -89,14 +78,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
 
     new OuterGeometry(*this, QRect(kFramePosition, size()));
     ui_->Button1->setFocus();
-    connect(ui_->Button1, &QPushButton::clicked, this, [this] {
-        // An error must not unwind through Qt's event dispatch, which does not allow it.
-        try {
-            Button1Click();
-        } catch (const std::exception& error) {
-            ShowError(*this, error);
-        }
-    });
+    // A press that fails tells the user why; the next press tries again.
+    connect(ui_->Button1, &QPushButton::clicked, this,
+            [this] { CallReportingErrors(*this, [this] { Button1Click(); }); });
     display_ = std::make_unique<LabelDisplay>(*ui_->Label1);
 }
 

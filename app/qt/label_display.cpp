@@ -1,11 +1,15 @@
 #include "app/qt/label_display.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QString>
 #include <QWidget>
 
 #include <utility>
+
+#include "app/qt/error_report.h"
 
 namespace app {
 
@@ -14,11 +18,11 @@ LabelDisplay::LabelDisplay(QLabel& label, pipeline::PacedHandOver::NowFunction n
     frame_.setSingleShot(true);
     // Near the frame's end; pipeline::PacedHandOver says what an early or a late one costs.
     frame_.setTimerType(Qt::PreciseTimer);
-    connect(&frame_, &QTimer::timeout, this, &LabelDisplay::TakeText);
+    connect(&frame_, &QTimer::timeout, this, &LabelDisplay::OnWakeUp);
     // Made before any worker can reach this display, so that a worker's Show writes nothing of
     // it but the hand-over, which its lock guards; the queued call is posted to this display
     // and goes with it.
-    connect(this, &LabelDisplay::TextWaiting, this, &LabelDisplay::TakeText, Qt::QueuedConnection);
+    connect(this, &LabelDisplay::TextWaiting, this, &LabelDisplay::OnWakeUp, Qt::QueuedConnection);
     pipeline::AttachCountDisplay(*this);
 }
 
@@ -34,6 +38,12 @@ LabelDisplay::~LabelDisplay() {
 void LabelDisplay::Show(std::string text) {
     if (hand_over_.Put(std::move(text))) {
         emit TextWaiting(QPrivateSignal());
+    }
+}
+
+void LabelDisplay::OnWakeUp() {
+    if (QMessageBox* box = CallReportingErrors(*label_.window(), [this] { TakeText(); })) {
+        connect(box, &QDialog::finished, this, &LabelDisplay::OnWakeUp, Qt::UniqueConnection);
     }
 }
 

@@ -38,7 +38,9 @@ signals:
     void TextWaiting(QPrivateSignal);
 
 private:
-    // The label's thread, on a wake-up and at each frame's end.
+    // The label's thread, on a wake-up and at each frame's end: TakeText, its error reported
+    // over the label's window. A text it could not take is taken again once the box has closed.
+    void OnWakeUp();
     void TakeText();
 
     QLabel& label_;

@@ -202,9 +202,17 @@ bool ApplicationWindow::CloseMainWindow(bool at_once) {
     return true;
 }
 
-void MainWindowChanged(HWND application) { SendMessageW(application, kMainWindowChanged, 0, 0); }
+void MainWindowChanged(HWND application) {
+    if (application != nullptr) {
+        SendMessageW(application, kMainWindowChanged, 0, 0);
+    }
+}
 
-void MainWindowLabelChanged(HWND application) { SendMessageW(application, kLabelChanged, 0, 0); }
+void MainWindowLabelChanged(HWND application) {
+    if (application != nullptr) {
+        SendMessageW(application, kLabelChanged, 0, 0);
+    }
+}
 
 POINT PlaceOnMonitorOf(HWND main_window) {
     MONITORINFO monitor{};

@@ -53,8 +53,8 @@ private:
 inline constexpr UINT kLabelInvalidationPeriodMs = 250;
 
 // Tells application that what main_window shows has changed (its size, place, density or
-// colours), so that the system asks again for the previews it keeps. The main window's thread
-// only.
+// colours), so that the system asks again for the previews it keeps; nothing when application
+// is null. The main window's thread only.
 void MainWindowChanged(HWND application);
 // The same for a new text of main_window's label, grouped (see kLabelInvalidationPeriodMs).
 void MainWindowLabelChanged(HWND application);

@@ -6,6 +6,8 @@
 #include "app/windows/carried_pointer.h"
 #include "app/windows/dpi.h"
 #include "app/windows/label_display.h"
+#include "app/windows/utf16.h"
+#include "form1_layout.h"
 #include "pipeline/pipeline.h"
 
 namespace app {
@@ -14,64 +16,53 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TForm1";
 constexpr int kButton1Id = 1;
 
-// The stored layout, in pixels at the design density: the form's outer rectangle on the
-// screen, the controls' within its client area.
-struct Placement {
-    int left;
-    int top;
-    int width;
-    int height;
-};
-constexpr Placement kForm1{192, 107, 135, 103};
-constexpr Placement kButton1{28, 16, 57, 17};
-constexpr Placement kLabel1{4, 48, 109, 21};
-constexpr int kFontHeight = -11;  // character height without internal leading
-
-Placement Scaled(Placement placement, UINT dpi) {
+// A rectangle of the layout (form1_layout.h) at dpi.
+layout::Rect Scaled(layout::Rect placement, UINT dpi) {
     return {ScaledForDpi(placement.left, dpi), ScaledForDpi(placement.top, dpi),
             ScaledForDpi(placement.width, dpi), ScaledForDpi(placement.height, dpi)};
 }
 
 HFONT FormFont(UINT dpi) {
-    return CreateFontW(ScaledForDpi(kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    // A negative height is the character's, without internal leading.
+    return CreateFontW(-ScaledForDpi(layout::kFontPixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       Utf16(layout::kFontFamily).c_str());
 }
 
 }  // namespace
 
-TForm1::TForm1(HINSTANCE instance, HWND owner) {
+TForm1::TForm1(HINSTANCE instance, HWND owner) : owner_(owner) {
     WNDCLASSEXW window_class = WindowClass(instance, kWindowClass);
     window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     RegisterClassExW(&window_class);
     const UINT dpi = SystemDpi();
-    const Placement form = Scaled(kForm1, dpi);
+    const layout::Rect form = Scaled(layout::kForm1, dpi);
     // An ordinary resizable window; its rectangle is its outer one, frame and caption included.
-    CreateWindowExW(0, kWindowClass, L"Test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, form.left,
-                    form.top, form.width, form.height, owner, nullptr, instance, this);
+    CreateWindowExW(0, kWindowClass, Utf16(layout::kForm1Caption).c_str(),
+                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, form.left, form.top, form.width,
+                    form.height, owner, nullptr, instance, this);
     if (Handle() == nullptr) {
         return;
     }
     // Made in the tab order, the button first; placed by ApplyDpi.
-    Button1 = CreateWindowExW(
-        0, L"BUTTON", L"start", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
-        Handle(), CarriedPointer<HMENU>(INT_PTR{kButton1Id}), instance, nullptr);
-    Label1 = CreateWindowExW(0, L"STATIC", L"Label1", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0,
-                             Handle(), nullptr, instance, nullptr);
+    Button1 =
+        CreateWindowExW(0, L"BUTTON", Utf16(layout::kButton1Caption).c_str(),
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, Handle(),
+                        CarriedPointer<HMENU>(INT_PTR{kButton1Id}), instance, nullptr);
+    Label1 = CreateWindowExW(0, L"STATIC", Utf16(layout::kLabel1Caption).c_str(),
+                             WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0, Handle(), nullptr,
+                             instance, nullptr);
     focus_ = Button1;
     ApplyDpi(dpi);
     // A window placed on a screen of another density than the system's takes that one.
     if (const UINT window_dpi = WindowDpi(Handle()); window_dpi != dpi) {
-        const Placement rescaled = Scaled(kForm1, window_dpi);
+        const layout::Rect rescaled = Scaled(layout::kForm1, window_dpi);
         SetWindowPos(Handle(), nullptr, rescaled.left, rescaled.top, rescaled.width,
                      rescaled.height, SWP_NOZORDER | SWP_NOACTIVATE);
         ApplyDpi(window_dpi);
     }
-    display_ = std::make_unique<LabelDisplay>(Label1, [this] {
-        if (const HWND application = GetWindow(Handle(), GW_OWNER); application != nullptr) {
-            MainWindowLabelChanged(application);
-        }
-    });
+    display_ = std::make_unique<LabelDisplay>(Label1, [this] { MainWindowLabelChanged(owner_); });
 }
 
 TForm1::~TForm1() {
@@ -86,8 +77,9 @@ void TForm1::Button1Click() { pipeline::StartCommand(); }
 
 void TForm1::ApplyDpi(UINT dpi) {
     const HFONT font = FormFont(dpi);
-    for (const auto& [control, placement] : {std::pair{Button1, kButton1}, {Label1, kLabel1}}) {
-        const Placement scaled = Scaled(placement, dpi);
+    for (const auto& [control, placement] :
+         {std::pair{Button1, layout::kButton1}, {Label1, layout::kLabel1}}) {
+        const layout::Rect scaled = Scaled(placement, dpi);
         SetWindowPos(control, nullptr, scaled.left, scaled.top, scaled.width, scaled.height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
@@ -135,7 +127,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             break;
         case WM_THEMECHANGED:
         case WM_SYSCOLORCHANGE:
-            OnShownChanged();
+            MainWindowChanged(owner_);
             break;
         case WM_DPICHANGED:
             OnDpiChanged(HIWORD(wparam), *CarriedPointer<const RECT*>(lparam));
@@ -182,11 +174,9 @@ bool TForm1::OnSetFocus() {
 
 bool TForm1::OnSysCommand(WPARAM command) {
     // Minimising the form minimises the program to its taskbar button.
-    if ((command & 0xFFF0) == SC_MINIMIZE) {
-        if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
-            ShowWindow(owner, SW_MINIMIZE);
-            return true;
-        }
+    if ((command & 0xFFF0) == SC_MINIMIZE && owner_ != nullptr) {
+        ShowWindow(owner_, SW_MINIMIZE);
+        return true;
     }
     return false;
 }
@@ -196,33 +186,26 @@ void TForm1::OnSize(WPARAM kind) {
     // to a stub with no button: the program minimises, which hides it, and restoring the
     // program restores it.
     if (kind == SIZE_MINIMIZED) {
-        if (const HWND owner = GetWindow(Handle(), GW_OWNER);
-            owner != nullptr && IsIconic(owner) == 0) {
-            ShowWindow(owner, SW_MINIMIZE);
+        if (owner_ != nullptr && IsIconic(owner_) == 0) {
+            ShowWindow(owner_, SW_MINIMIZE);
         }
         return;
     }
-    OnShownChanged();
+    MainWindowChanged(owner_);
 }
 
 void TForm1::OnMove() {
-    if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
-        FollowToMonitorOf(owner, Handle());
+    if (owner_ != nullptr) {
+        FollowToMonitorOf(owner_, Handle());
     }
-    OnShownChanged();
+    MainWindowChanged(owner_);
 }
 
 void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested) {
     SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     ApplyDpi(dpi);
-    OnShownChanged();
-}
-
-void TForm1::OnShownChanged() {
-    if (const HWND owner = GetWindow(Handle(), GW_OWNER); owner != nullptr) {
-        MainWindowChanged(owner);
-    }
+    MainWindowChanged(owner_);
 }
 
 void TForm1::OnErrorBoxOpening() noexcept {

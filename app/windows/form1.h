@@ -19,7 +19,8 @@ public:
 
 private:
     LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
-    // One handler per message; a bool one is false where the system's default handling follows.
+    // The handlers of OnMessage's messages, one each; a bool one is false where the system's
+    // default handling follows.
     bool OnCommand(WPARAM wparam);
     static LRESULT OnCtlColorStatic(HDC dc);
     void OnActivate(WORD state);
@@ -34,13 +35,11 @@ private:
     void OnErrorBoxOpening() noexcept override;
     void OnErrorBoxClosed() noexcept override;
 
-    // What the form shows has changed: see MainWindowChanged.
-    void OnShownChanged();
-
     void Button1Click();
     // Lays the controls out and gives them the form's font, at dpi.
     void ApplyDpi(UINT dpi);
 
+    HWND owner_;  // the application's window; what the form shows changing is told to it
     HWND Button1 = nullptr;
     HWND Label1 = nullptr;
     HFONT font_ = nullptr;  // the form's font, which both controls use

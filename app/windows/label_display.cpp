@@ -12,7 +12,8 @@ namespace {
 constexpr UINT kTextWaiting = WM_APP + 1;
 constexpr UINT_PTR kFrameTimer = 1;
 
-// One frame of the screen that shows window.
+}  // namespace
+
 std::chrono::milliseconds FrameOf(HWND window) {
     MONITORINFOEXW monitor{};
     monitor.cbSize = sizeof monitor;
@@ -25,14 +26,12 @@ std::chrono::milliseconds FrameOf(HWND window) {
     return pipeline::FrameForRefreshRate(known ? mode.dmDisplayFrequency : 0);
 }
 
-}  // namespace
-
 LabelDisplay::LabelDisplay(HWND label, std::function<void()> text_shown,
-                           pipeline::PacedHandOver::NowFunction now, PostFunction post)
+                           pipeline::PacedHandOver::NowFunction now, LabelDisplayCalls calls)
     : label_(label),
       window_(GetParent(label)),
       text_shown_(std::move(text_shown)),
-      post_(post),
+      calls_(calls),
       hand_over_(FrameOf(window_), now) {
     pipeline::AttachCountDisplay(*this);
 }
@@ -46,7 +45,7 @@ LabelDisplay::~LabelDisplay() {
 void LabelDisplay::Show(std::string text) {
     // A post fails when the window is gone, or its queue is full; the next text then tries
     // again.
-    if (hand_over_.Put(std::move(text)) && post_(window_, kTextWaiting, 0, 0) == 0) {
+    if (hand_over_.Put(std::move(text)) && calls_.post(window_, kTextWaiting, 0, 0) == 0) {
         hand_over_.WakeUpLost();
     }
 }
@@ -62,11 +61,11 @@ bool LabelDisplay::OnMessage(UINT message, WPARAM wparam) {
     return false;
 }
 
-void LabelDisplay::StopFrameTimer() noexcept { KillTimer(window_, kFrameTimer); }
+void LabelDisplay::StopFrameTimer() noexcept { calls_.kill_timer(window_, kFrameTimer); }
 
 void LabelDisplay::WakeUp() noexcept {
     // A wake-up of a text handed over meanwhile may have gone with the box's own loop.
-    if (post_(window_, kTextWaiting, 0, 0) == 0) {
+    if (calls_.post(window_, kTextWaiting, 0, 0) == 0) {
         hand_over_.WakeUpLost();
     }
 }
@@ -85,7 +84,7 @@ void LabelDisplay::TakeText() {
     // The system's tick may make the timer late or early, and it raises one under 10 ms to 10 ms;
     // pipeline::PacedHandOver says what that costs.
     if (taken.timer) {
-        SetTimer(window_, kFrameTimer, static_cast<UINT>(taken.timer->count()), nullptr);
+        calls_.set_timer(window_, kFrameTimer, static_cast<UINT>(taken.timer->count()), nullptr);
     } else {
         StopFrameTimer();
     }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -10,20 +11,29 @@
 
 namespace app {
 
+// One frame of the screen that shows window (pipeline::FrameForRefreshRate).
+std::chrono::milliseconds FrameOf(HWND window);
+
+// What a LabelDisplay calls to wake the label's parent window and to keep the frame's timer on
+// it: the system's, or a test's own.
+struct LabelDisplayCalls {
+    BOOL(WINAPI* post)(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = &PostMessageW;
+    UINT_PTR(WINAPI* set_timer)(HWND window, UINT_PTR id, UINT ms, TIMERPROC) = &SetTimer;
+    BOOL(WINAPI* kill_timer)(HWND window, UINT_PTR id) = &KillTimer;
+};
+
 // The consumer's counts, shown as the text of a static control. While it lives it is the
 // attached display; it detaches before it goes, so it must go before the label does. Made on
 // the label's thread, whose parent window's procedure passes it every message first.
 class LabelDisplay final : public pipeline::CountDisplay {
 public:
-    using PostFunction = BOOL(WINAPI*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-
     // The label's parent window is woken with a posted message and keeps the frame's timer.
     // text_shown: called on the label's thread after each text the label takes; now: as
-    // pipeline::PacedHandOver takes it; post: what posts the wake-up, a test's own.
+    // pipeline::PacedHandOver takes it.
     explicit LabelDisplay(
         HWND label, std::function<void()> text_shown = {},
         pipeline::PacedHandOver::NowFunction now = &pipeline::PacedHandOver::SteadyNow,
-        PostFunction post = &PostMessageW);
+        LabelDisplayCalls calls = {});
     LabelDisplay(const LabelDisplay&) = delete;
     LabelDisplay& operator=(const LabelDisplay&) = delete;
     ~LabelDisplay() override;
@@ -46,7 +56,7 @@ private:
     HWND label_;
     HWND window_;
     std::function<void()> text_shown_;
-    PostFunction post_;
+    LabelDisplayCalls calls_;
     pipeline::PacedHandOver hand_over_;
 };
 

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench/pipeline/sleeper_floor.h"
 #include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
 #include "bench/support/report.h"
+#include "bench/support/sleeper_floor.h"
 #include "bench/support/stamp_recorder.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/system_calls.h"

@@ -33,10 +33,10 @@
 #include "app/qt/form1.h"
 #include "app/qt/identity.h"
 #include "app/qt/label_display.h"
-#include "bench/pipeline/sleeper_floor.h"
 #include "bench/support/phase_runner.h"
 #include "bench/support/process_usage.h"
 #include "bench/support/report.h"
+#include "bench/support/sleeper_floor.h"
 #include "bench/window/display_latency_probe.h"
 #include "bench/window/shown_timer.h"
 #include "pipeline/item_list.h"
@@ -171,7 +171,8 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string K(const WindowPhase& phase) { return "_k" + std::to_string(phase.presses); }
+// The end of the name of a figure of phase: its presses, as "_k1000".
+std::string PressesSuffix(const WindowPhase& phase) { return "_k" + std::to_string(phase.presses); }
 
 // Runs the event loop for the phase's duration, then on while samples() is short, up to a bound.
 template <typename Count>
@@ -206,10 +207,11 @@ void MeasureLag(const WindowPhase& phase) {
     timer.start(kInterval);
     RunEventLoopAtLeast(phase, [&lateness_ms] { return lateness_ms.size(); });
     timer.stop();
-    PrintExact("event_loop_lag_median_ms" + K(phase), Percentile(lateness_ms, 0.5), "ms");
-    PrintExact("event_loop_lag_p99_ms" + K(phase), Percentile(lateness_ms, 0.99), "ms");
-    PrintExact("event_loop_lag_samples" + K(phase), static_cast<double>(lateness_ms.size()),
-               "count");
+    PrintExact("event_loop_lag_median_ms" + PressesSuffix(phase), Percentile(lateness_ms, 0.5),
+               "ms");
+    PrintExact("event_loop_lag_p99_ms" + PressesSuffix(phase), Percentile(lateness_ms, 0.99), "ms");
+    PrintExact("event_loop_lag_samples" + PressesSuffix(phase),
+               static_cast<double>(lateness_ms.size()), "count");
 }
 
 // From a thread of the workers' priority, a queued call once a frame that changes the label's
@@ -245,10 +247,11 @@ void RunDisplayLatencyPhase(const WindowPhase& phase) {
         display.LatenciesMs().begin(),
         display.LatenciesMs().begin() +
             static_cast<long>(std::min(timed, display.LatenciesMs().size())));
-    PrintExact("display_latency_median_ms" + K(phase), Percentile(latencies, 0.5), "ms");
-    PrintExact("display_latency_p99_ms" + K(phase), Percentile(latencies, 0.99), "ms");
-    PrintExact("display_latency_samples" + K(phase), static_cast<double>(latencies.size()),
-               "count");
+    PrintExact("display_latency_median_ms" + PressesSuffix(phase), Percentile(latencies, 0.5),
+               "ms");
+    PrintExact("display_latency_p99_ms" + PressesSuffix(phase), Percentile(latencies, 0.99), "ms");
+    PrintExact("display_latency_samples" + PressesSuffix(phase),
+               static_cast<double>(latencies.size()), "count");
     LeavePhase();
 }
 
@@ -262,8 +265,9 @@ void RunUiLoadPhase(const WindowPhase& phase) {
     MeasureLag(phase);
     const double wall = SecondsSince(start);
     application.Tally(false);
-    PrintExact("ui_busy_fraction" + K(phase), application.HandOverSeconds() / wall, "fraction");
-    PrintExact("handover_calls_per_second" + K(phase),
+    PrintExact("ui_busy_fraction" + PressesSuffix(phase), application.HandOverSeconds() / wall,
+               "fraction");
+    PrintExact("handover_calls_per_second" + PressesSuffix(phase),
                static_cast<double>(application.HandOverEvents()) / wall, "1/s");
     LeavePhase();
 }
@@ -292,7 +296,8 @@ void RunDrawingFloorPhase(const WindowPhase& phase, bool lag) {
         RunEventLoopFor(phase.duration);
     }
     const double wall = SecondsSince(start);
-    PrintExact("cpu_per_wall" + K(phase), (ProcessCpuSeconds() - cpu_before) / wall, "s/s");
+    PrintExact("cpu_per_wall" + PressesSuffix(phase), (ProcessCpuSeconds() - cpu_before) / wall,
+               "s/s");
     LeavePhase();
 }
 
@@ -310,10 +315,10 @@ void RunCpuPhase(const WindowPhase& phase) {
     const double cpu = ProcessCpuSeconds() - cpu_before;
     const double wall = SecondsSince(start);
     application.Tally(false);
-    PrintExact("app_cpu_per_wall" + K(phase), cpu / wall, "s/s");
+    PrintExact("app_cpu_per_wall" + PressesSuffix(phase), cpu / wall, "s/s");
     // Every queued call and timer event left is the hand-over's, a take woken by a worker or one
     // at a frame's end.
-    PrintExact("ui_wakeups_per_second" + K(phase),
+    PrintExact("ui_wakeups_per_second" + PressesSuffix(phase),
                static_cast<double>(application.HandOverEvents()) / wall, "1/s");
     const QScreen* screen = LabelOf(*window).screen();
     PrintExact("screen_frame_rate_hz", screen != nullptr ? screen->refreshRate() : 0, "Hz");
@@ -342,7 +347,7 @@ void RunClosePhase(const WindowPhase& phase, bool sleepers) {
         std::exit(0);  // NOLINT(concurrency-mt-unsafe): what is measured.
     });
     if (close_ms) {
-        PrintExact("close_ms" + K(phase), *close_ms, "ms");
+        PrintExact("close_ms" + PressesSuffix(phase), *close_ms, "ms");
     }
     LeavePhase(close_ms ? 0 : 2);
 }

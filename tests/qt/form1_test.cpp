@@ -12,11 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "app/qt/form1.h"
@@ -24,10 +20,9 @@
 #include "pipeline/launch.h"
 #include "pipeline/system_calls.h"
 #include "pipeline/workers.h"
+#include "tests/gated_launch.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // Launches nothing: notes what each press would have started.
 std::vector<pipeline::ThreadEntry> launched;
@@ -35,36 +30,6 @@ void NoteLaunch(pipeline::ThreadEntry entry) { launched.push_back(entry); }
 
 const std::vector<pipeline::ThreadEntry> kOnePress{&pipeline::Consumer, &pipeline::Producer1,
                                                    &pipeline::Producer2};
-
-// Threads that stand in for workers and wait until the test opens the gate, or give up after
-// a deadline and open it themselves. Never destroyed: the detached threads may outlive a test.
-struct Gate {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool open = false;  // guarded by lock, as are the two below
-    int let_through = 0;
-    int gave_up = 0;
-};
-Gate& TheGate() {
-    static auto* gate = new Gate;
-    return *gate;
-}
-
-// Notes the launch and starts a thread at the gate.
-void GatedLaunch(pipeline::ThreadEntry entry) {
-    launched.push_back(entry);
-    std::thread([] {
-        Gate& gate = TheGate();
-        std::unique_lock lock(gate.lock);
-        if (gate.changed.wait_for(lock, 10s, [&] { return gate.open; })) {
-            ++gate.let_through;
-        } else {
-            ++gate.gave_up;
-            gate.open = true;
-        }
-        gate.changed.notify_all();
-    }).detach();
-}
 
 // Memory runs out as the first worker is launched.
 void OutOfMemoryLaunch(pipeline::ThreadEntry /*entry*/) { throw std::bad_alloc(); }
@@ -286,24 +251,20 @@ void Form1Test::pressStartsOneConsumerAndTwoProducers() {
     QCOMPARE(Label1(form)->text(), QStringLiteral("Label1"));
 }
 
-// Each press launches threads that wait at a gate the test opens only once both presses are
-// back: a press that waited for what it launched would leave them to give up.
+// Each press launches threads that wait at a gate (gated_launch.h) the test opens only once both
+// presses are back.
 void Form1Test::twoQuickPressesReturnWhileWhatTheyLaunchedRuns() {
-    pipeline::system_calls.launch.Replace(GatedLaunch);
+    pipeline::system_calls.launch.Replace(&gated_launch::Launch);
     app::TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::mouseClick(Button1(form), Qt::LeftButton);
     QTest::mouseClick(Button1(form), Qt::LeftButton);
-    QCOMPARE(launched.size(), 6U);
     QVERIFY(Button1(form)->isEnabled());
 
-    Gate& gate = TheGate();
-    std::unique_lock lock(gate.lock);
-    gate.open = true;
-    gate.changed.notify_all();
-    QVERIFY2(gate.changed.wait_for(lock, 30s, [&] { return gate.let_through + gate.gave_up == 6; }),
-             "the launched threads did not end");
+    QVERIFY2(gated_launch::OpenAndWaitForAll(), "the launched threads did not end");
+    const gated_launch::Gate& gate = gated_launch::TheGate();
+    QCOMPARE(gate.launched, 6);
     QVERIFY2(gate.gave_up == 0,
              "a press waited for a thread it launched: it must return while its workers run");
 }

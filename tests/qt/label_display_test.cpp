@@ -2,11 +2,16 @@
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
+#include <QList>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTest>
 #include <QThread>
@@ -16,14 +21,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/qt/label_display.h"
 #include "pipeline/pipeline.h"
+#include "tests/label_display_cases.h"
 
 namespace {
 
@@ -131,9 +141,28 @@ private:
     int count_ = 0;
 };
 
-// The frames' clock of a scene played step by step: it moves only when a step says so.
+// The frames' clock of a scene played step by step: it moves only when a step says so. While
+// scene_clock_fails is set it fails when read on the label's thread, as taking a text does.
 std::chrono::steady_clock::time_point scene_now;
-std::chrono::steady_clock::time_point SceneNow() { return scene_now; }
+std::atomic<bool> scene_clock_fails{false};
+constexpr char kClockError[] = "the frames' clock failed";
+std::chrono::steady_clock::time_point SceneNow() {
+    if (scene_clock_fails && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        throw std::runtime_error(kClockError);
+    }
+    return scene_now;
+}
+
+// The message boxes on the screen.
+QList<QMessageBox*> OpenBoxes() {
+    QList<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+            boxes.append(box);
+        }
+    }
+    return boxes;
+}
 
 // A label, its display and a screen reader, driven step by step on a clock of the test's own:
 // the label's thread runs posted calls and ends frames only when a step says so. With a real
@@ -157,11 +186,8 @@ public:
                            [](const QTimer* timer) { return timer->isActive(); });
     }
 
-    // Steps, separated by spaces: a text is handed over on a worker's thread; "." lets the
-    // label's thread run the calls posted to it; "+" lets a frame pass with its timer late;
-    // "|" lets a frame pass and its timer fire; "x" destroys the display. Returns what each
-    // ".", "|" changed the label to: "-" for nothing, "a+b" for two changes. Fails the test
-    // when a frame is to end that is not open.
+    // Plays a script of label_display_cases.h, whose steps it has, and one more: "x" destroys the
+    // display. Returns what each ".", "|" changed the label to.
     QStringList Play(const QString& script) {
         QStringList changes;
         for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
@@ -219,6 +245,8 @@ private slots:
     void theLabelFollowsTheFrames();
     void aDisplayGoneMidFrameLeavesTheLastTextAndNothingPending_data();
     void aDisplayGoneMidFrameLeavesTheLastTextAndNothingPending();
+    void anErrorInTakingATextIsReportedInOneBoxAndTheDisplayGoesOn_data();
+    void anErrorInTakingATextIsReportedInOneBoxAndTheDisplayGoesOn();
     void textsFromSeveralThreadsEndOnTheLastAndNeverGoBack();
     void countsOfThePipelineReachTheLabel();
 };
@@ -229,19 +257,11 @@ void LabelDisplayTest::theLabelFollowsTheFrames_data() {
     QTest::addColumn<int>("calls");
     QTest::addColumn<bool>("frameOpen");
 
-    QTest::newRow("a lone text is applied at once") << "7 ." << QStringList{"7"} << 1 << true;
-    QTest::newRow("a burst within a frame costs one call, its end applies the newest")
-        << "3 . 2 1 0 . |" << QStringList{"3", "-", "0"} << 1 << true;
-    QTest::newRow("a burst before the call lands as its newest")
-        << "3 2 1 ." << QStringList{"1"} << 1 << true;
-    QTest::newRow("texts that keep coming change the label once a frame, the last included")
-        << "9 . 8 | 7 | 6 | |" << QStringList{"9", "8", "7", "6", "-"} << 1 << false;
-    QTest::newRow("a quiet frame closes and keeps no timer running")
-        << "7 . |" << QStringList{"7", "-"} << 1 << false;
-    QTest::newRow("after a quiet frame the next text is applied at once")
-        << "5 . | 4 ." << QStringList{"5", "-", "4"} << 2 << true;
-    QTest::newRow("a text a frame after the last change is applied at once, the timer late")
-        << "5 . + 4 . |" << QStringList{"5", "4", "-"} << 2 << false;
+    for (const label_display::Case& c : label_display::kCases) {
+        QTest::newRow(c.label) << QString::fromLatin1(c.script)
+                               << QString::fromLatin1(c.changes).split(u' ') << c.calls
+                               << c.frame_open;
+    }
 }
 
 void LabelDisplayTest::theLabelFollowsTheFrames() {
@@ -297,6 +317,49 @@ void LabelDisplayTest::aDisplayGoneMidFrameLeavesTheLastTextAndNothingPending() 
     QCOMPARE(calls_reaching_the_label.Count(), 0);
     QCOMPARE(timers_firing_in_the_label.Count(), 0);
     QVERIFY2(ScreenReader::AllOnLabelThread(), "the label's text was set off its thread");
+}
+
+void LabelDisplayTest::anErrorInTakingATextIsReportedInOneBoxAndTheDisplayGoesOn_data() {
+    QTest::addColumn<QString>("before");   // played with a sound clock
+    QTest::addColumn<QString>("failing");  // played with a clock that fails on the label's thread
+
+    QTest::newRow("on a wake-up") << ""
+                                  << "7 .";
+    QTest::newRow("at a frame's end") << "5 ."
+                                      << "4 |";
+}
+
+// The display's entry points are Qt's queued call and its timer, which an error must not leave.
+void LabelDisplayTest::anErrorInTakingATextIsReportedInOneBoxAndTheDisplayGoesOn() {
+    QFETCH(QString, before);
+    QFETCH(QString, failing);
+    std::set_terminate([] {
+        std::fputs("an error in taking a text left the display's handler and ended the program\n",
+                   stderr);
+        std::abort();
+    });
+
+    Scene scene;
+    scene.Play(before);
+    const QString shown = scene.Label().text();
+    scene_clock_fails = true;
+    const auto sound = qScopeGuard([] { scene_clock_fails = false; });
+    scene.Play(failing);
+    QList<QMessageBox*> boxes = OpenBoxes();
+    QVERIFY2(boxes.size() == 1, "an error in taking a text is not reported in a box");
+    QCOMPARE(boxes.first()->text(), QString::fromLatin1(kClockError));
+    QCOMPARE(boxes.first()->windowTitle(), QCoreApplication::applicationName());
+    QCOMPARE(scene.Label().text(), shown);
+    // The same error again while the box is open shows no second box.
+    scene.Play(QStringLiteral("3 ."));
+    QVERIFY2(OpenBoxes() == boxes, "a second error opened a second box");
+
+    scene_clock_fails = false;
+    boxes.first()->button(QMessageBox::Ok)->click();
+    QVERIFY(OpenBoxes().isEmpty());
+    QVERIFY2(scene.Label().text() == QStringLiteral("3"),
+             "the text waiting when the box closed was not taken");
+    QCOMPARE(scene.Play(QStringLiteral("| 2 .")), (QStringList{"-", "2"}));
 }
 
 void LabelDisplayTest::textsFromSeveralThreadsEndOnTheLastAndNeverGoBack() {

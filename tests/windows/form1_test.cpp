@@ -20,6 +20,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -35,6 +36,7 @@
 #include "pipeline/pipeline.h"
 #include "pipeline/system_calls.h"
 #include "running_program.h"
+#include "tests/gated_launch.h"
 
 namespace {
 
@@ -494,7 +496,23 @@ void ShowOnLabel(HWND label, const std::string& count) {
         << "the count " << count << " never reached Label1";
 }
 
-TEST_F(Previews, WhatForm1ShowsChangingInvalidatesThemOnceTheSystemHasAskedForOne) {
+// The two kinds of preview the system asks for, each as its request.
+struct PreviewAsked {
+    const char* name;
+    UINT message;
+    LPARAM lparam;
+};
+constexpr PreviewAsked kPreviewsAsked[] = {
+    {"Thumbnail", WM_DWMSENDICONICTHUMBNAIL, MAKELPARAM(200, 200)},
+    {"LivePreview", WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0},
+};
+
+// Names the kind in the test's listing.
+void PrintTo(const PreviewAsked& asked, std::ostream* out) { *out << asked.name; }
+
+class PreviewsAsked : public Previews, public ::testing::WithParamInterface<PreviewAsked> {};
+
+TEST_P(PreviewsAsked, WhatForm1ShowsChangingInvalidatesThemOnceTheSystemHasAskedForOne) {
     const HWND form = program_.Form();
     const auto resize = [form](int grow) {
         const Box box = driver::ScreenBox(form);
@@ -507,7 +525,7 @@ TEST_F(Previews, WhatForm1ShowsChangingInvalidatesThemOnceTheSystemHasAskedForOn
               }),
               0)
         << "a program the system never asked for a preview invalidated its previews";
-    Ask(WM_DWMSENDICONICTHUMBNAIL, MAKELPARAM(200, 200));
+    Ask(GetParam().message, GetParam().lparam);
     const Box place = driver::ScreenBox(form);
     const struct {
         const char* change;
@@ -544,12 +562,8 @@ TEST_F(Previews, WhatForm1ShowsChangingInvalidatesThemOnceTheSystemHasAskedForOn
         << "the previews were invalidated off the window's thread";
 }
 
-TEST_F(Previews, ALivePreviewAskedForAlsoHasTheLabelsNextCountInvalidateThem) {
-    Ask(WM_DWMSENDICONICLIVEPREVIEWBITMAP, 0);
-    const int seen = InvalidationsBy([&] { ShowOnLabel(program_.Label(), "43"); });
-    EXPECT_EQ(seen, 1) << "a count shown after the system asked for a live preview invalidated "
-                       << "the previews " << seen << " times, not once";
-}
+INSTANTIATE_TEST_SUITE_P(Previews, PreviewsAsked, ::testing::ValuesIn(kPreviewsAsked),
+                         [](const auto& asked) { return std::string(asked.param.name); });
 
 TEST_F(Previews, CountsAsFastAsALabelTakesThemInvalidateAFewTimesASecondAndTheLastOneReachesThem) {
     Ask(WM_DWMSENDICONICTHUMBNAIL, MAKELPARAM(200, 200));
@@ -585,106 +599,9 @@ TEST_F(Previews, CountsAsFastAsALabelTakesThemInvalidateAFewTimesASecondAndTheLa
               << app::kLabelInvalidationPeriodMs << " ms\n";
 }
 
-// --- An error in the click handler ----------------------------------------------------------
+// --- Message boxes -----------------------------------------------------------------------
 
-std::atomic<int> launches{0};
-
-void FailingLaunch(pipeline::ThreadEntry /*entry*/) { throw std::bad_alloc(); }
-void CountingLaunch(pipeline::ThreadEntry /*entry*/) { ++launches; }
-
-// A message box on thread: a dialog-class window of it, with its title and its texts.
-struct MessageBoxSeen {
-    HWND window = nullptr;
-    HWND owner = nullptr;
-    std::wstring title;
-    std::wstring text;
-};
-
-MessageBoxSeen FindMessageBox(DWORD thread) {
-    MessageBoxSeen seen;
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM found) {
-            if (driver::ClassName(window) != L"#32770" || IsWindowVisible(window) == 0) {
-                return TRUE;
-            }
-            app::CarriedPointer<MessageBoxSeen*>(found)->window = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&seen));
-    if (seen.window != nullptr) {
-        seen.owner = GetWindow(seen.window, GW_OWNER);
-        seen.title = WindowText(seen.window);
-        for (HWND child = GetWindow(seen.window, GW_CHILD); child != nullptr;
-             child = GetWindow(child, GW_HWNDNEXT)) {
-            if (driver::ClassName(child) == L"Static") {
-                seen.text += WindowText(child);
-            }
-        }
-    }
-    return seen;
-}
-
-TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
-    Program program;
-    const DWORD ui_thread = GetCurrentThreadId();
-    pipeline::system_calls.launch.Replace(&FailingLaunch);
-    std::set_terminate([] {
-        std::fputs("the error of the click handler ended the program instead of being reported\n",
-                   stderr);
-        std::abort();
-    });
-
-    // Another thread finds the box while the window's thread runs it, and closes it.
-    std::optional<MessageBoxSeen> box;
-    std::atomic<bool> box_gone{false};
-    std::thread closer([&] {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        MessageBoxSeen seen;
-        while ((seen = FindMessageBox(ui_thread)).window == nullptr &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-        }
-        if (seen.window != nullptr) {
-            box = seen;
-            PostMessageW(seen.window, WM_COMMAND, IDOK, 0);
-            while (IsWindow(seen.window) != 0 && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(10ms);
-            }
-        }
-        box_gone = true;
-    });
-    PostMessageW(program.Button(), BM_CLICK, 0, 0);
-    const bool closed = driver::PumpUntil([&] { return box_gone.load(); }, 2 * kDeadline);
-    closer.join();
-    ASSERT_TRUE(closed);
-    ASSERT_TRUE(box) << "a click whose handler ran out of memory showed no message box";
-    EXPECT_EQ(box->title, app::ApplicationName())
-        << "the box is titled as the program is: \"" << Narrow(box->title) << "\"";
-    EXPECT_EQ(box->title, WindowText(program.Owner())) << "the box bears the taskbar's title";
-    EXPECT_NE(box->text.find(L"std::bad_alloc"), std::wstring::npos)
-        << "the box shows the error's text; it shows \"" << Narrow(box->text) << "\"";
-    EXPECT_EQ(box->owner, program.Form()) << "the box is over Form1";
-    EXPECT_FALSE(IsWindow(box->window)) << "the box was closed";
-    std::cout << "message box \"" << Narrow(box->title) << "\": \"" << Narrow(box->text) << "\"\n";
-
-    // The window still answers, and a later press runs the start command again.
-    ASSERT_TRUE(IsWindow(program.Form()));
-    EXPECT_TRUE(IsWindowEnabled(program.Form())) << "Form1 takes input again after the box";
-    DWORD_PTR answer = 0;
-    EXPECT_NE(SendMessageTimeoutW(program.Form(), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000,
-                                  &answer),
-              0)
-        << "Form1 answers after the error";
-    pipeline::system_calls.launch.Replace(&CountingLaunch);
-    PostMessageW(program.Button(), BM_CLICK, 0, 0);
-    EXPECT_TRUE(driver::PumpUntil([] { return launches == 3; }, kDeadline))
-        << "a later press launched " << launches << " workers, not 3";
-    EXPECT_EQ(FindMessageBox(ui_thread).window, nullptr) << "a later press shows no box";
-}
-
-// --- Errors while a box is open ------------------------------------------------------------
-
+// The message boxes of thread on the screen: its visible dialog-class windows.
 std::vector<HWND> VisibleBoxes(DWORD thread) {
     std::vector<HWND> boxes;
     EnumThreadWindows(
@@ -699,51 +616,80 @@ std::vector<HWND> VisibleBoxes(DWORD thread) {
     return boxes;
 }
 
+// A message box, with its owner, its title and its texts.
+struct MessageBoxSeen {
+    HWND window = nullptr;
+    HWND owner = nullptr;
+    std::wstring title;
+    std::wstring text;
+};
+
+MessageBoxSeen SeenBox(HWND box) {
+    MessageBoxSeen seen{box, GetWindow(box, GW_OWNER), WindowText(box), {}};
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (driver::ClassName(child) == L"Static") {
+            seen.text += WindowText(child);
+        }
+    }
+    return seen;
+}
+
 struct BoxesSeen {
+    MessageBoxSeen first;  // its window null when none opened
     std::size_t most_at_once = 0;
     std::size_t in_all = 0;
     bool closed = false;
 };
 
-// Runs the calling thread's messages while another thread watches its message boxes: from the
-// first one, for half a second, how many are open at once and in all; then while_open runs with
-// the box, and the box is closed. With fail_allocations, the calling thread's allocations fail
-// until while_open, or the end, clears failing_thread.
+// The watch of PumpWhileWatchingBoxes, on the watching thread.
 template <typename WhileOpen>
-BoxesSeen PumpWhileWatchingBoxes(WhileOpen while_open, bool fail_allocations = false) {
-    const DWORD thread = GetCurrentThreadId();
-    BoxesSeen seen;
-    std::atomic<bool> done{false};
-    std::thread watcher([&] {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        std::vector<HWND> boxes;
-        while ((boxes = VisibleBoxes(thread)).empty() &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
-        }
-        std::vector<HWND> all = boxes;
-        const auto watched = std::chrono::steady_clock::now() + 500ms;
-        while (!boxes.empty() && std::chrono::steady_clock::now() < watched) {
+void WatchBoxes(DWORD thread, BoxesSeen& seen, WhileOpen& while_open) {
+    std::vector<HWND> boxes;
+    driver::SleepUntil([&] { return !(boxes = VisibleBoxes(thread)).empty(); }, kDeadline);
+    std::vector<HWND> all = boxes;
+    if (!all.empty()) {
+        seen.first = SeenBox(all.front());
+    }
+    driver::SleepUntil(
+        [&] {
             seen.most_at_once = std::max(seen.most_at_once, boxes.size());
             for (const HWND box : boxes) {
                 if (std::find(all.begin(), all.end(), box) == all.end()) {
                     all.push_back(box);
                 }
             }
-            std::this_thread::sleep_for(5ms);
-            boxes = VisibleBoxes(thread);
+            return (boxes = VisibleBoxes(thread)).empty();
+        },
+        500ms);
+    seen.in_all = all.size();
+    if (!all.empty()) {
+        while_open(all.front());
+        for (const HWND box : all) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
         }
-        seen.in_all = all.size();
-        if (!all.empty()) {
-            while_open(all.front());
-            for (const HWND box : all) {
+        seen.closed = driver::SleepUntil([&] { return VisibleBoxes(thread).empty(); }, kDeadline);
+    }
+}
+
+// Runs the calling thread's messages while another thread watches its message boxes: from the
+// first one, for half a second, how many are open at once and in all; then while_open runs with
+// the first box, and every box is closed. With fail_allocations, the calling thread's
+// allocations fail until while_open, or the end, clears failing_thread.
+template <typename WhileOpen>
+BoxesSeen PumpWhileWatchingBoxes(WhileOpen while_open, bool fail_allocations = false) {
+    const DWORD thread = GetCurrentThreadId();
+    BoxesSeen seen;
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        // A box that does not answer in time fails the test rather than ending it.
+        try {
+            WatchBoxes(thread, seen, while_open);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the boxes could not be watched: " << error.what();
+            for (const HWND box : VisibleBoxes(thread)) {
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
             }
-            const auto closing = std::chrono::steady_clock::now() + kDeadline;
-            while (!VisibleBoxes(thread).empty() && std::chrono::steady_clock::now() < closing) {
-                std::this_thread::sleep_for(5ms);
-            }
-            seen.closed = VisibleBoxes(thread).empty();
         }
         done = true;
     });
@@ -756,24 +702,113 @@ BoxesSeen PumpWhileWatchingBoxes(WhileOpen while_open, bool fail_allocations = f
     return seen;
 }
 
-// A test's own window of class_name, handled by object through procedure.
-void MakeTopLevelWindow(const wchar_t* class_name, WNDPROC procedure, app::WindowObject* object,
-                        bool visible) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = class_name;
-    RegisterClassExW(&window_class);
-    CreateWindowExW(0, class_name, class_name, WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0),
-                    300, 300, 200, 100, nullptr, nullptr, window_class.hInstance, object);
+// An error that ends the program says which behaviour failed.
+void TerminateSaying(const char* behaviour) {
+    static const char* said = nullptr;
+    said = behaviour;
+    std::set_terminate([] {
+        std::fputs(said, stderr);
+        std::fputs("\n", stderr);
+        std::abort();
+    });
 }
+
+// Whether condition, once it holds within the deadline, goes on holding for half a second: long
+// past a box's first moments, when its own loop shows it.
+template <typename Condition>
+bool HoldsAWhile(Condition condition) {
+    return driver::SleepUntil(condition, kDeadline) &&
+           !driver::SleepUntil([&] { return !condition(); }, 500ms);
+}
+
+struct MinimisedAndRestored {
+    bool hidden = false;  // Form1 and the box, a while
+    bool back = false;
+};
+
+// The program minimised from its taskbar button with box open, then restored, from a thread
+// other than the window's.
+MinimisedAndRestored MinimiseAndRestore(const Program& program, HWND box) {
+    const HWND owner = program.Owner();
+    const HWND form = program.Form();
+    MinimisedAndRestored seen;
+    SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, 5000, nullptr);
+    seen.hidden = HoldsAWhile([&] {
+        return IsIconic(owner) != 0 && IsWindowVisible(form) == 0 && IsWindowVisible(box) == 0;
+    });
+    SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_NORMAL, 5000, nullptr);
+    seen.back = HoldsAWhile([&] {
+        return IsIconic(owner) == 0 && IsWindowVisible(form) != 0 && IsWindowVisible(box) != 0;
+    });
+    return seen;
+}
+
+// --- An error in the click handler ----------------------------------------------------------
+
+std::atomic<int> launches{0};
+
+void FailingLaunch(pipeline::ThreadEntry /*entry*/) { throw std::bad_alloc(); }
+void CountingLaunch(pipeline::ThreadEntry /*entry*/) { ++launches; }
+
+TEST(ClickError, IsReportedInAMessageBoxAndTheProgramGoesOn) {
+    TerminateSaying("the error of the click handler ended the program instead of being reported");
+    Program program;
+    pipeline::system_calls.launch.Replace(&FailingLaunch);
+    PostMessageW(program.Button(), BM_CLICK, 0, 0);
+    const BoxesSeen seen = PumpWhileWatchingBoxes([](HWND /*box*/) {});
+    const MessageBoxSeen& box = seen.first;
+    ASSERT_NE(box.window, nullptr)
+        << "a click whose handler ran out of memory showed no message box";
+    EXPECT_EQ(seen.in_all, 1u) << seen.in_all << " boxes opened for one error";
+    EXPECT_EQ(box.title, app::ApplicationName())
+        << "the box is titled as the program is: \"" << Narrow(box.title) << "\"";
+    EXPECT_EQ(box.title, WindowText(program.Owner())) << "the box bears the taskbar's title";
+    EXPECT_NE(box.text.find(L"std::bad_alloc"), std::wstring::npos)
+        << "the box shows the error's text; it shows \"" << Narrow(box.text) << "\"";
+    EXPECT_EQ(box.owner, program.Form()) << "the box is over Form1";
+    EXPECT_TRUE(seen.closed) << "the box was closed";
+    std::cout << "message box \"" << Narrow(box.title) << "\": \"" << Narrow(box.text) << "\"\n";
+
+    // The window still answers, and a later press runs the start command again.
+    ASSERT_TRUE(IsWindow(program.Form()));
+    EXPECT_TRUE(IsWindowEnabled(program.Form())) << "Form1 takes input again after the box";
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(program.Form(), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000,
+                                  &answer),
+              0)
+        << "Form1 answers after the error";
+    pipeline::system_calls.launch.Replace(&CountingLaunch);
+    PostMessageW(program.Button(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(driver::PumpUntil([] { return launches == 3; }, kDeadline))
+        << "a later press launched " << launches << " workers, not 3";
+    EXPECT_TRUE(VisibleBoxes(GetCurrentThreadId()).empty()) << "a later press shows no box";
+}
+
+// --- Two quick presses ---------------------------------------------------------------------
+
+// Each press launches threads that wait at a gate (gated_launch.h) the test opens only once both
+// presses are back.
+TEST(Presses, TwoQuickPressesReturnWhileWhatTheyLaunchedRuns) {
+    Program program;
+    pipeline::system_calls.launch.Replace(&gated_launch::Launch);
+    SendMessageW(program.Button(), BM_CLICK, 0, 0);
+    SendMessageW(program.Button(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindowEnabled(program.Button())) << "Button1 takes presses after two";
+    ASSERT_TRUE(gated_launch::OpenAndWaitForAll()) << "the launched threads did not end";
+    const gated_launch::Gate& gate = gated_launch::TheGate();
+    EXPECT_EQ(gate.launched, 6) << "two presses launch three threads each";
+    EXPECT_EQ(gate.gave_up, 0)
+        << "a press waited for a thread it launched: it must return while its workers run";
+}
+
+// --- Errors while a box is open ------------------------------------------------------------
 
 // A window whose handler fails on every tick of a 1 ms timer.
 class FailingTimerWindow final : public app::WindowObject {
 public:
     FailingTimerWindow() {
-        MakeTopLevelWindow(L"FailingTimerWindow", &FailingTimerWindow::Procedure, this, true);
+        driver::MakeTopLevelWindow(L"FailingTimerWindow", &FailingTimerWindow::Procedure, this,
+                                   true);
         SetTimer(Handle(), 1, 1, nullptr);
     }
     FailingTimerWindow(const FailingTimerWindow&) = delete;
@@ -797,63 +832,6 @@ private:
         return DefWindowProcW(Handle(), message, wparam, lparam);
     }
 };
-
-// Whether condition, once it holds within deadline, goes on holding for a while: long past a
-// box's first moments, when its own loop shows it.
-template <typename Condition>
-bool HoldsAWhile(Condition condition, std::chrono::steady_clock::time_point deadline) {
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    const auto held = std::chrono::steady_clock::now() + 500ms;
-    while (std::chrono::steady_clock::now() < held) {
-        if (!condition()) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-struct MinimisedAndRestored {
-    bool hidden = false;  // Form1 and the box, a while
-    bool back = false;
-};
-
-// The program minimised from its taskbar button with box open, then restored, from a thread
-// other than the window's.
-MinimisedAndRestored MinimiseAndRestore(const Program& program, HWND box) {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    const HWND owner = program.Owner();
-    const HWND form = program.Form();
-    MinimisedAndRestored seen;
-    SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0, SMTO_NORMAL, 5000, nullptr);
-    seen.hidden = HoldsAWhile(
-        [&] {
-            return IsIconic(owner) != 0 && IsWindowVisible(form) == 0 && IsWindowVisible(box) == 0;
-        },
-        deadline);
-    SendMessageTimeoutW(owner, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_NORMAL, 5000, nullptr);
-    seen.back = HoldsAWhile(
-        [&] {
-            return IsIconic(owner) == 0 && IsWindowVisible(form) != 0 && IsWindowVisible(box) != 0;
-        },
-        deadline);
-    return seen;
-}
-
-void TerminateSaying(const char* behaviour) {
-    static const char* said = nullptr;
-    said = behaviour;
-    std::set_terminate([] {
-        std::fputs(said, stderr);
-        std::fputs("\n", stderr);
-        std::abort();
-    });
-}
 
 TEST(ErrorBox, AHandlerThatFailsOnEveryTimerMessageLeavesOneBox) {
     TerminateSaying("an error of the timer's handler ended the program");
@@ -941,19 +919,13 @@ TEST(ErrorBox, MinimisedInItsFirstMomentsStaysHiddenUntilTheProgramIsRestored) {
     // As soon as the box is made, before or just after it first shows, the program is minimised
     // from its taskbar button; later restored, and the box closed.
     std::thread watcher([&] {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
         HWND box = nullptr;
-        while ((box = AnyBox(ui_thread)) == nullptr &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::yield();
-        }
+        driver::WaitUntil([&] { return (box = AnyBox(ui_thread)) != nullptr; }, kDeadline,
+                          [] { std::this_thread::yield(); });
         if (box != nullptr) {
             minimised = MinimiseAndRestore(program, box);
             PostMessageW(box, WM_COMMAND, IDOK, 0);
-            while (IsWindow(box) != 0 && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(5ms);
-            }
-            closed = IsWindow(box) == 0;
+            closed = driver::SleepUntil([&] { return IsWindow(box) == 0; }, kDeadline);
         }
         done = true;
     });
@@ -965,83 +937,6 @@ TEST(ErrorBox, MinimisedInItsFirstMomentsStaysHiddenUntilTheProgramIsRestored) {
                                      "came back, or Form1 did, while the program stayed minimised";
     EXPECT_TRUE(minimised.back) << "restoring the program brings back neither Form1 nor the box";
     EXPECT_TRUE(closed) << "the box was not closed";
-}
-
-// --- A wake-up that could not be posted -----------------------------------------------------
-
-// Posts that fail while it is above 0, as a full queue's do.
-std::atomic<int> posts_to_fail{0};
-std::atomic<int> posts{0};
-
-BOOL WINAPI FailingPost(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    ++posts;
-    if (posts_to_fail > 0) {
-        --posts_to_fail;
-        return FALSE;
-    }
-    return PostMessageW(window, message, wparam, lparam);
-}
-
-// A label with a display of its own, posting through FailingPost.
-class DisplayWindow final : public app::WindowObject {
-public:
-    DisplayWindow() {
-        MakeTopLevelWindow(L"DisplayWindow", &DisplayWindow::Procedure, this, false);
-        label_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 150, 20, Handle(),
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
-        display_.emplace(label_, nullptr, &pipeline::PacedHandOver::SteadyNow, &FailingPost);
-    }
-    DisplayWindow(const DisplayWindow&) = delete;
-    DisplayWindow& operator=(const DisplayWindow&) = delete;
-    ~DisplayWindow() {
-        display_.reset();
-        DestroyHandle();
-    }
-
-    [[nodiscard]] HWND Label() const { return label_; }
-    app::LabelDisplay& Display() { return *display_; }
-
-private:
-    LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
-        if (display_ && display_->OnMessage(message, wparam)) {
-            return 0;
-        }
-        return DefWindowProcW(Handle(), message, wparam, lparam);
-    }
-
-    HWND label_ = nullptr;
-    std::optional<app::LabelDisplay> display_;
-};
-
-TEST(LabelDisplay, AWakeUpThatCouldNotBePostedIsPostedAgainForTheNextText) {
-    DisplayWindow window;
-    posts_to_fail = 1;
-    std::thread([&] { window.Display().Show("1"); }).join();
-    EXPECT_EQ(posts, 1) << "the first text asks for a wake-up";
-    driver::PumpFor(50ms);
-    std::thread([&] { window.Display().Show("2"); }).join();
-    EXPECT_EQ(posts, 2) << "after a wake-up that could not be posted, the next text asks for none";
-    EXPECT_TRUE(driver::PumpUntil([&] { return WindowText(window.Label()) == L"2"; }, kDeadline))
-        << "after a wake-up that could not be posted the label is frozen at \""
-        << Narrow(WindowText(window.Label())) << "\"";
-}
-
-TEST(LabelDisplay, AWakeUpAfterAnErrorBoxThatCouldNotBePostedLeavesTheNextTextFreeToAskAgain) {
-    DisplayWindow window;
-    std::thread([&] { window.Display().Show("1"); }).join();
-    // The wake-up goes, as an error box's own loop may take it: the text still waits.
-    MSG taken{};
-    ASSERT_TRUE(PeekMessageW(&taken, window.Handle(), WM_APP + 1, WM_APP + 1, PM_REMOVE));
-    posts_to_fail = 1;
-    window.Display().WakeUp();
-    const int before = posts;
-    std::thread([&] { window.Display().Show("2"); }).join();
-    EXPECT_EQ(posts, before + 1)
-        << "after the box, a wake-up that could not be posted must leave the next text free to "
-           "ask for one";
-    EXPECT_TRUE(driver::PumpUntil([&] { return WindowText(window.Label()) == L"2"; }, kDeadline))
-        << "after the box's wake-up could not be posted the label is frozen at \""
-        << Narrow(WindowText(window.Label())) << "\"";
 }
 
 }  // namespace

@@ -111,6 +111,45 @@ TEST(StartUp, FormIsTheTestWindowAtItsDesignedPlace) {
     EXPECT_FALSE(IsZoomed(form) || IsIconic(form)) << "Form1 starts in the normal state";
 }
 
+// What a start shows of the program: Form1's caption and outer rectangle, the taskbar's title,
+// the controls' captions and places, and the focus.
+std::vector<std::string> ShownAtStart(const RunningProgram& program) {
+    std::vector<std::string> shown{
+        "Form1 " + Narrow(WindowText(program.Form())) + " " +
+            driver::ToString(driver::ScreenBox(program.Form())),
+        "taskbar " + Narrow(WindowText(program.Owner())),
+        "Button1 " + Narrow(WindowText(program.Button())) + " " +
+            driver::ToString(driver::ClientBox(program.Button())),
+        "Label1 " + Narrow(WindowText(program.Label())) + " " +
+            driver::ToString(driver::ClientBox(program.Label())),
+    };
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    const DWORD thread = GetWindowThreadProcessId(program.Form(), nullptr);
+    shown.push_back(
+        std::string("focus on Button1 ") +
+        (GetGUIThreadInfo(thread, &gui) != 0 && gui.hwndFocus == program.Button() ? "yes" : "no"));
+    return shown;
+}
+
+// The program takes no command line: started with arguments, as a shell's verbs, a file dropped
+// on it or another program's options would give it, it shows what it shows with none.
+TEST(StartUp, ArgumentsAreIgnored) {
+    std::vector<std::string> plain;
+    {
+        RunningProgram program(program_path);
+        plain = ShownAtStart(program);
+    }
+    for (const wchar_t* arguments : {L"/?", L"\"C:\\no such folder\\a file.txt\" /min /embedding",
+                                     L"-geometry 300x200+500+400 -title Other --lang=ar -- x"}) {
+        SCOPED_TRACE("started with " + Narrow(arguments));
+        RunningProgram program(program_path, std::nullopt, arguments);
+        EXPECT_EQ(ShownAtStart(program), plain) << "the arguments changed what the program shows";
+        EXPECT_FALSE(IsZoomed(program.Form()) || IsIconic(program.Form()))
+            << "Form1 starts in the normal state";
+    }
+}
+
 TEST(StartUp, ControlsHaveTheirLayoutCaptionsAndTabOrder) {
     RunningProgram program(program_path);
     const UINT dpi = DpiOf(program.Form());
@@ -696,10 +735,8 @@ TEST(CloseStress, ClosingAtRandomMomentsMidDrainEndsWithCodeZeroEveryTime) {
                 PostClick(round.program->Button());
             }
         }
-        const auto deadline = Clock::now() + kEventDeadline + kExitDeadline;
-        while (std::count_if(wave.begin(), wave.end(), Step) > 0 && Clock::now() < deadline) {
-            driver::PumpFor(2ms);
-        }
+        driver::PumpUntil([&] { return std::count_if(wave.begin(), wave.end(), Step) == 0; },
+                          kEventDeadline + kExitDeadline);
         for (const CloseRound& round : wave) {
             EXPECT_TRUE(round.counting) << round.name << ": the presses make Label1 count";
             EXPECT_TRUE(round.code) << round.name << ": closing Form1 mid-drain ends the program";

@@ -51,14 +51,15 @@ HWND ChildOfClass(HWND parent, const std::wstring& class_name) {
 
 }  // namespace
 
-RunningProgram::RunningProgram(const std::wstring& path, std::optional<WORD> show_state) {
+RunningProgram::RunningProgram(const std::wstring& path, std::optional<WORD> show_state,
+                               const std::wstring& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     if (show_state) {
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = *show_state;
     }
-    std::wstring command_line = L"\"" + path + L"\"";
+    std::wstring command_line = L"\"" + path + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     if (CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                        nullptr, &startup, &process_.info) == 0) {
         throw std::runtime_error("the program does not start: error " +
@@ -161,6 +162,17 @@ Box ClientBox(HWND child) {
 std::string ToString(const Box& box) {
     return std::to_string(box.left) + "," + std::to_string(box.top) + " " +
            std::to_string(box.width) + "x" + std::to_string(box.height);
+}
+
+void MakeTopLevelWindow(const wchar_t* class_name, WNDPROC procedure, void* object, bool visible) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = class_name;
+    RegisterClassExW(&window_class);
+    CreateWindowExW(0, class_name, class_name, WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0),
+                    300, 300, 200, 100, nullptr, nullptr, window_class.hInstance, object);
 }
 
 void PumpFor(std::chrono::milliseconds duration) {

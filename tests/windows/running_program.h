@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace driver {
 
@@ -12,9 +13,11 @@ namespace driver {
 // sees it: through its windows, their messages and the system's window functions.
 class RunningProgram {
 public:
-    // Starts the executable at path, with a start-up show state when one is given, and waits
-    // for it to be shown. Throws std::runtime_error when it does not start or show.
-    explicit RunningProgram(const std::wstring& path, std::optional<WORD> show_state = {});
+    // Starts the executable at path, with a start-up show state when one is given and arguments
+    // after its name on the command line, and waits for it to be shown. Throws
+    // std::runtime_error when it does not start or show.
+    explicit RunningProgram(const std::wstring& path, std::optional<WORD> show_state = {},
+                            const std::wstring& arguments = {});
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
     ~RunningProgram() = default;
@@ -70,19 +73,35 @@ Box ScreenBox(HWND window);
 Box ClientBox(HWND child);
 std::string ToString(const Box& box);
 
+// A test's own top-level window of class_name, handled by procedure, with object as its
+// creation parameter.
+void MakeTopLevelWindow(const wchar_t* class_name, WNDPROC procedure, void* object, bool visible);
+
 // Runs the calling thread's messages (window event callbacks among them) for duration.
 void PumpFor(std::chrono::milliseconds duration);
-// Pumps until condition holds or deadline passes; whether it held.
-template <typename Condition>
-bool PumpUntil(Condition condition, std::chrono::milliseconds deadline) {
+// Checks condition until it holds or deadline passes, calling between after each check that
+// fails; whether it held.
+template <typename Condition, typename Between>
+bool WaitUntil(Condition condition, std::chrono::milliseconds deadline, Between between) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= end) {
             return false;
         }
-        PumpFor(std::chrono::milliseconds(2));
+        between();
     }
     return true;
+}
+// WaitUntil on a thread with windows, running its messages meanwhile.
+template <typename Condition>
+bool PumpUntil(Condition condition, std::chrono::milliseconds deadline) {
+    return WaitUntil(condition, deadline, [] { PumpFor(std::chrono::milliseconds(2)); });
+}
+// WaitUntil on a thread without windows, sleeping meanwhile.
+template <typename Condition>
+bool SleepUntil(Condition condition, std::chrono::milliseconds deadline) {
+    return WaitUntil(condition, deadline,
+                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
 }
 
 }  // namespace driver

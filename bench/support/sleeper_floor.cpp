@@ -1,4 +1,4 @@
-#include "bench/pipeline/sleeper_floor.h"
+#include "bench/support/sleeper_floor.h"
 
 #include <atomic>
 #include <chrono>
