@@ -28,6 +28,16 @@
 #include "pipeline/start_command.h"
 
 namespace pipeline {
+
+// ThreadSanitizer cannot start threads in a child forked from a process with threads, and is too
+// slow for a thousand more; these tests hold the system's limits, not races, so its build skips.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+constexpr const char* kThreadSanitizerSkip = "ThreadSanitizer cannot start threads after a fork";
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -97,6 +107,9 @@ bool AnotherProgramStarts(int threads) {
 }
 
 TEST(ThreadReserve, LeavesAControlGroupItsReserve) {
+    if (kUnderThreadSanitizer) {
+        GTEST_SKIP() << kThreadSanitizerSkip;
+    }
     const PidsGroup group("threadtest-reserve");
     if (!group.Made()) {
         GTEST_SKIP() << group.Why();
@@ -201,6 +214,9 @@ bool AnotherProgramOfTheUserStarts(const PidsGroup& slice) {
 }
 
 TEST(ThreadReserve, TwoCopiesOfOneUserLeaveTheUserItsReserve) {
+    if (kUnderThreadSanitizer) {
+        GTEST_SKIP() << kThreadSanitizerSkip;
+    }
     // The user's slice as systemd makes it, here inside a group of the test's own.
     const PidsGroup group("threadtest-user");
     const PidsGroup slice(group, "user-" + std::to_string(kUser) + ".slice");
